@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -253,15 +254,25 @@ int History::settlePending(const CMessages &messages, const QByteArray &accountN
         present.insert(keyFor(historyField(senderOf(message)), historyField(message.Subject),
                               historyField(message.SendDate)),
                        &message);
+    const QByteArray awaiting = ::keyOf(MessageStatus::AwaitingReview);
     int settled = 0;
     for (qsizetype i = 0; i < m_records.size(); ++i) {
         HistoryRecord &record = m_records[i];
-        if (record.Status != pending || record.AccountName != account)
+        if (record.AccountName != account
+            || (record.Status != pending && record.Status != awaiting))
+            continue;
+        const CMessage *still
+            = present.value(keyFor(record.Sender, record.Subject, record.SendDate));
+        // A message still awaiting review is judged again by Add2Hist.
+        if (record.Status == awaiting && still)
             continue;
         ++settled;
         m_index.remove(keyOf(record));
-        const CMessage *still
-            = present.value(keyFor(record.Sender, record.Subject, record.SendDate));
+        if (record.Status == awaiting) {
+            record.Status = ::keyOf(MessageStatus::Kept);
+            m_index.insert(keyOf(record), record.MailNumber);
+            continue;
+        }
         // Gone: the deletion was done. Still on the server: the record takes what this check
         // decided, so Add2Hist finds it and records no second one.
         record.Status = still ? still->Status : ::keyOf(MessageStatus::Deleted);
@@ -332,6 +343,98 @@ int History::recordedMailNumber(const CMessage &message) const
                               historyField(message.Status), historyField(message.SendDate)});
 }
 
+// The records of earlier checks that a message of the checked account may take over: those
+// of a message left on the server (kept, or awaiting review), found by what names the message
+// in the history. Each is taken once, so two equal messages never share one record.
+class History::Revisions
+{
+public:
+    Revisions(const QList<HistoryRecord> &records, const QByteArray &account)
+        : m_records(records), m_account(account), m_earlierCount(records.size())
+    {
+    }
+
+    // The place of the newest record the message may take over; -1 when there is none.
+    qsizetype take(const CMessage &message)
+    {
+        if (!m_isIndexed)
+            index();
+        QList<qsizetype> &places
+            = m_candidates[nameOf(senderOf(message), message.Subject, message.SendDate)];
+        return places.isEmpty() ? -1 : places.takeLast();
+    }
+
+    // A record was appended after the first take().
+    void appended(qsizetype place)
+    {
+        if (m_isIndexed)
+            m_named[nameOf(m_records.at(place))].append(place);
+    }
+
+    // The places of every record, of any account, that names the same message as the one
+    // at place; only known after a take().
+    const QList<qsizetype> &sameMessage(qsizetype place) const
+    {
+        return *m_named.constFind(nameOf(m_records.at(place)));
+    }
+
+private:
+    static QByteArray nameOf(const QByteArray &sender, const QByteArray &subject,
+                             const QByteArray &sendDate)
+    {
+        // Record fields hold no line breaks, so joining them is unambiguous.
+        return historyField(sender) + '\n' + historyField(subject) + '\n'
+            + historyField(sendDate);
+    }
+    static QByteArray nameOf(const HistoryRecord &r)
+    {
+        return r.Sender + '\n' + r.Subject + '\n' + r.SendDate;
+    }
+
+    void index()
+    {
+        m_isIndexed = true;
+        const QByteArray kept = ::keyOf(MessageStatus::Kept);
+        const QByteArray awaiting = ::keyOf(MessageStatus::AwaitingReview);
+        for (qsizetype i = 0; i < m_records.size(); ++i) {
+            const HistoryRecord &r = m_records.at(i);
+            const QByteArray name = nameOf(r);
+            m_named[name].append(i);
+            if (i < m_earlierCount && r.AccountName == m_account
+                && (r.Status == kept || r.Status == awaiting))
+                m_candidates[name].append(i);
+        }
+    }
+
+    const QList<HistoryRecord> &m_records;
+    QByteArray m_account;
+    qsizetype m_earlierCount;
+    bool m_isIndexed = false;
+    QHash<QByteArray, QList<qsizetype>> m_candidates;
+    QHash<QByteArray, QList<qsizetype>> m_named;
+};
+
+void History::revise(qsizetype place, const CMessage &message, const QByteArray &checkedAt,
+                     const Revisions &revisions)
+{
+    HistoryRecord &record = m_records[place];
+    const Key before = keyOf(record);
+    record.Status = historyField(message.Status);
+    record.Reason = historyField(message.Reason);
+    record.CheckedAt = checkedAt;
+    m_index.insert(keyOf(record), record.MailNumber);
+    // The lookup keeps the previous key only while another record still has it, and then
+    // names the newest of them.
+    const QList<qsizetype> &same = revisions.sameMessage(place);
+    const auto other = std::find_if(same.crbegin(), same.crend(), [&](qsizetype i) {
+        return keyOf(m_records.at(i)) == before;
+    });
+    if (other == same.crend())
+        m_index.remove(before);
+    else
+        m_index.insert(before, m_records.at(*other).MailNumber);
+}
+
 bool History::Add2Hist(const CMessages &messages, const QByteArray &accountName,
                        const QList<Verdict> *verdicts)
 {
@@ -341,10 +444,19 @@ bool History::Add2Hist(const CMessages &messages, const QByteArray &accountName,
     const QByteArray checkedAt = checkedAtNow();
     QString failedCopy;
     qsizetype index = -1;
+    Revisions revisions(m_records, historyField(accountName));
     for (const CMessage &message : messages) {
         ++index;
         if (IsRecordExistInHist(message))
             continue;
+        // A message left on the server and judged otherwise now keeps its one record.
+        if (const qsizetype earlier = revisions.take(message); earlier >= 0) {
+            revise(earlier, message, checkedAt, revisions);
+            if (verdicts && !replaceEvidence(m_records.at(earlier).MailNumber, verdicts->at(index))
+                && failedCopy.isEmpty())
+                failedCopy = evidencePath(m_records.at(earlier).MailNumber);
+            continue;
+        }
         HistoryRecord record;
         record.Sender = senderOf(message);
         record.Subject = message.Subject;
@@ -371,6 +483,7 @@ bool History::Add2Hist(const CMessages &messages, const QByteArray &accountName,
         // The record is kept even when its copy fails: a lost copy must not lose the fact
         // that the message was seen, and perhaps deleted.
         append(record);
+        revisions.appended(m_records.size() - 1);
         if (copy == NewFile::Failed && failedCopy.isEmpty())
             failedCopy = mailPath(record.MailNumber);
         if (verdicts && !saveEvidence(record.MailNumber, verdicts->at(index))
@@ -408,6 +521,21 @@ bool History::saveEvidence(int mailNumber, const Verdict &verdict)
         && QFile::rename(partial, file);
     if (!written)
         // A half-written file must not linger beside the evidence, nor fill the disk.
+        QFile::remove(partial);
+    return written;
+}
+
+bool History::replaceEvidence(int mailNumber, const Verdict &verdict)
+{
+    const QString file = evidencePath(mailNumber);
+    const QString partial = file + QStringLiteral(".part");
+    // The rename replaces the previous evidence at once: a reader meets the old or the new.
+    const bool written = writeFile(partial, {encodeVerdict(verdict)},
+                                   QIODevice::WriteOnly | QIODevice::Truncate)
+            == NewFile::Written
+        && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData())
+            == 0;
+    if (!written)
         QFile::remove(partial);
     return written;
 }

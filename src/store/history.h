@@ -35,6 +35,9 @@ public:
     // a copy or the history could not be written (each failure is reported); every record
     // stays in memory all the same. With verdicts (element i - 1 for message i), each
     // new record's verdict is written beside its copy as its evidence.
+    // A message the account's earlier checks left on the server (kept, or awaiting review)
+    // and that is judged otherwise now is not recorded twice: its record takes the new
+    // status, reason and check time, and its evidence the new verdict.
     [[nodiscard]] bool Add2Hist(const CMessages &messages, const QByteArray &accountName,
                                 const QList<Verdict> *verdicts = nullptr);
 
@@ -52,7 +55,10 @@ public:
     // pending" (a check was stopped between recording and the server's confirmation) is
     // settled by the mailbox the server holds now, judged by this check: a message still there
     // gives its record this check's status and reason (so Add2Hist records it once); a
-    // message gone is recorded as deleted. Nothing is saved here. Gives how many were settled.
+    // message gone is recorded as deleted. A record of the account awaiting review whose
+    // message left the server without Korvane deleting it (another mail program did) is
+    // recorded as kept: Korvane left it there. Nothing is saved here. Gives how many records
+    // were settled.
     int settlePending(const CMessages &messages, const QByteArray &accountName);
 
     // The record with this MailNumber gets the status, and the history is saved (a failed
@@ -137,6 +143,13 @@ private:
         }
     };
     static Key keyOf(const HistoryRecord &record);
+    class Revisions;
+    // The record at place (0-based) names a message that was left on the server and is judged
+    // otherwise now: it takes this check's status, reason and time, and the lookup follows.
+    void revise(qsizetype place, const CMessage &message, const QByteArray &checkedAt,
+                const Revisions &revisions);
+    // Writes the evidence of a revised record over the previous one.
+    [[nodiscard]] bool replaceEvidence(int mailNumber, const Verdict &verdict);
     void clear();
     QString mailsFolder() const;
     // The highest number that names a file in "Mails"; 0 when there is none.

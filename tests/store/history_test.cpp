@@ -238,12 +238,13 @@ TEST(History, Add2HistRecordsNewMessagesWithTheirCopiesOnce)
     EXPECT_EQ(bed.dir.read(QStringLiteral("History.ini")), before);
     EXPECT_FALSE(QFile::exists(bed.dir.file(QStringLiteral("Mails/3.mal"))));
 
-    // Kept before, deleted now by a changed rule: a second record.
+    // Kept before, deleted now by a changed rule: the same record, revised.
     const CMessages again = mailbox({message("first", MessageStatus::Deleted)});
     ASSERT_TRUE(history.Add2Hist(again, "home"));
-    ASSERT_EQ(history.count(), 3);
-    EXPECT_EQ(history.at(3).Status, keyOf(MessageStatus::Deleted));
-    EXPECT_EQ(history.at(3).MailNumber, 3);
+    ASSERT_EQ(history.count(), 2);
+    EXPECT_EQ(history.at(1).Status, keyOf(MessageStatus::Deleted));
+    EXPECT_EQ(history.at(1).MailNumber, 1);
+    EXPECT_FALSE(QFile::exists(bed.dir.file(QStringLiteral("Mails/3.mal"))));
     EXPECT_TRUE(bed.notifier.popups.isEmpty());
 }
 
@@ -517,4 +518,90 @@ TEST(History, PendingDeletionsAreSettledByTheNextCheckOfTheirAccount)
                   {"work's", keyOf(MessageStatus::DeletionPending)}}));
     EXPECT_EQ(reloaded.at(2).MailNumber, stillNumber);
     EXPECT_TRUE(QFile::exists(reloaded.mailPath(stillNumber)));
+}
+
+// One record per message: a message left on the server and judged otherwise by a later check
+// of its account takes its record along, and one that left the server while awaiting review
+// is recorded as left there.
+TEST(History, LaterVerdictsReviseTheMessagesRecord)
+{
+    struct Judged
+    {
+        MessageStatus status;
+        Reason reason;
+    };
+    const auto judged = [](const QByteArray &subject, Judged j) {
+        CMessage m = message(subject, j.status);
+        m.Reason = keyOf(j.reason);
+        return m;
+    };
+    const Judged kept {MessageStatus::Kept, Reason::NoRule};
+    const Judged awaiting {MessageStatus::AwaitingReview, Reason::BlockedSender};
+    const Judged keptByUser {MessageStatus::Kept, Reason::BlockedSender};
+    const Judged pending {MessageStatus::DeletionPending, Reason::TooOld};
+    const Judged deleted {MessageStatus::Deleted, Reason::BlockedSender};
+    struct Case
+    {
+        const char *name;
+        QList<Judged> first; // this account's first check, one message each
+        QList<Judged> second; // empty: the message is gone
+        const char *secondAccount;
+        QList<Judged> records; // the statuses and reasons recorded after both checks
+    };
+    const QList<Case> cases = {
+        {"kept, then awaiting review", {kept}, {awaiting}, "home", {awaiting}},
+        {"awaiting, then no rule fires", {awaiting}, {kept}, "home", {kept}},
+        {"awaiting, then deleted without asking", {awaiting}, {pending}, "home", {pending}},
+        {"awaiting, then kept for good", {awaiting}, {keptByUser}, "home", {keptByUser}},
+        {"awaiting, then deleted elsewhere", {awaiting}, {}, "home", {keptByUser}},
+        {"kept, then gone", {kept}, {}, "home", {kept}},
+        {"deleted, and there again", {deleted}, {awaiting}, "home", {deleted, awaiting}},
+        {"another account's record", {kept}, {awaiting}, "work", {kept, awaiting}},
+        {"two equal messages, one record", {awaiting}, {kept, awaiting}, "home",
+         {kept, awaiting}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServicesBed bed;
+        History history(bed.dir.path(), bed.services, bed.clock);
+        QList<CMessage> first;
+        for (const Judged &j : c.first)
+            first << judged("offer", j);
+        ASSERT_TRUE(history.Add2Hist(mailbox(first), "home"));
+        const QByteArray firstCheckedAt = history.at(1).CheckedAt;
+        bed.clock.current = bed.clock.current.addSecs(3600);
+        QList<CMessage> second;
+        QList<Verdict> verdicts;
+        for (const Judged &j : c.second) {
+            second << judged("offer", j);
+            Verdict v;
+            v.status = j.status;
+            v.reason = j.reason;
+            verdicts << v;
+        }
+        const CMessages now = mailbox(second);
+        history.settlePending(now, c.secondAccount);
+        ASSERT_TRUE(history.Add2Hist(now, c.secondAccount, &verdicts));
+
+        History reloaded(bed.dir.path(), bed.services, bed.clock);
+        reloaded.LoadHistory();
+        QList<std::pair<QByteArray, QByteArray>> records, expected;
+        for (int i = 1; i <= reloaded.count(); ++i)
+            records.append({reloaded.at(i).Status, reloaded.at(i).Reason});
+        for (const Judged &j : c.records)
+            expected.append({keyOf(j.status), keyOf(j.reason)});
+        EXPECT_EQ(records, expected);
+        // A revised record keeps its number and copy, and explains its new verdict.
+        if (c.records.size() == 1 && !c.second.isEmpty()) {
+            EXPECT_EQ(reloaded.at(1).MailNumber, 1);
+            EXPECT_NE(reloaded.at(1).CheckedAt, firstCheckedAt);
+            EXPECT_EQ(reloaded.loadEvidence(1), verdicts.first());
+            EXPECT_TRUE(QFile::exists(reloaded.mailPath(1)));
+        }
+        // The lookup follows: the next check of the same mailbox records nothing new.
+        if (!second.isEmpty()) {
+            ASSERT_TRUE(history.Add2Hist(mailbox(second), c.secondAccount));
+            EXPECT_EQ(history.count(), c.records.size());
+        }
+    }
 }
