@@ -23,8 +23,14 @@ public:
     // Keeps these on the server for good: their records become kept, and with
     // addSendersToFriends their senders join the friend list.
     virtual void keep(const QList<ReviewItem> &items, bool addSendersToFriends) = 0;
+    // Whether the last keep() can still be taken back, and taking it back: its messages
+    // await review again and the friend entries it added leave the list.
+    virtual bool canUndoKeep() const = 0;
+    virtual void undoLastKeep() = 0;
 
 signals:
+    // canUndoKeep() may give another answer now.
+    void undoChanged();
     // A deleteOnServer() call has ended; report is what the user is told (also logged).
     void deletionFinished(int deletedCount, const QString &report);
 };

@@ -14,10 +14,11 @@
 #include "store/maillists.h"
 #include "store/services.h"
 
+#include <utility>
+
 namespace {
 
-// The address of a sender as the history keeps it: the part in angle brackets when there
-// is one ("Jo <jo@example.org>"), else the whole text.
+// How a report names a message: its account, subject and sender as recorded.
 QString itemName(const ReviewItem &item)
 {
     const QString name
@@ -244,16 +245,24 @@ void ServerReview::keep(const QList<ReviewItem> &items, bool addSendersToFriends
 {
     if (items.isEmpty())
         return;
-    if (!m_queue.keep(items))
+    KeptAction action;
+    action.items = items;
+    if (!m_queue.keep(items, &action.queueChange))
         tell(caption("280048", "The review list could not be updated."));
     for (const ReviewItem &item : items)
         logKept(m_services, item.AccountName, item.Sender, item.Subject);
     const QStringList unrecorded = recordStatus(items, MessageStatus::Kept);
     if (!unrecorded.isEmpty())
         tell(unrecorded.join(QLatin1Char('\n')));
-    if (!addSendersToFriends)
-        return;
-    bool isAdded = false;
+    if (addSendersToFriends)
+        action.friendsAdded = this->addSendersToFriends(items);
+    m_lastKeep = std::move(action);
+    emit undoChanged();
+}
+
+QList<QByteArray> ServerReview::addSendersToFriends(const QList<ReviewItem> &items)
+{
+    QList<QByteArray> added;
     for (const ReviewItem &item : items) {
         const QByteArray address = m_history.judgedAddress(item.MailNumber, item.Sender);
         const bool isListed = std::any_of(
@@ -263,8 +272,37 @@ void ServerReview::keep(const QList<ReviewItem> &items, bool addSendersToFriends
             continue;
         m_lists.FriendList << address;
         logFriendAdded(m_services, address);
-        isAdded = true;
+        added << address;
     }
-    if (isAdded && !m_listFiles.SaveFriendList())
+    if (!added.isEmpty() && !m_listFiles.SaveFriendList())
         tell(caption("280049", "The friend list could not be saved."));
+    return added;
+}
+
+void ServerReview::undoLastKeep()
+{
+    if (!m_lastKeep)
+        return;
+    const KeptAction action = *std::exchange(m_lastKeep, std::nullopt);
+    // The entries leave the list unless the user removed them meanwhile; an entry the user
+    // typed in since is the user's and stays, so only the last occurrence goes.
+    bool isRemoved = false;
+    for (const QByteArray &entry : action.friendsAdded) {
+        const qsizetype at = m_lists.FriendList.lastIndexOf(entry);
+        if (at < 0)
+            continue;
+        m_lists.FriendList.removeAt(at);
+        logFriendRemoved(m_services, entry);
+        isRemoved = true;
+    }
+    if (isRemoved && !m_listFiles.SaveFriendList())
+        tell(caption("280049", "The friend list could not be saved."));
+    if (m_queue.undoKeep && !m_queue.undoKeep(action.queueChange))
+        tell(caption("280048", "The review list could not be updated."));
+    for (const ReviewItem &item : action.items)
+        logKeepUndone(m_services, item.AccountName, item.Sender, item.Subject);
+    const QStringList unrecorded = recordStatus(action.items, MessageStatus::AwaitingReview);
+    if (!unrecorded.isEmpty())
+        tell(unrecorded.join(QLatin1Char('\n')));
+    emit undoChanged();
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class History;
 class ListFiles;
@@ -24,15 +25,19 @@ struct Services;
 struct ReviewQueueCalls
 {
     std::function<bool(const QList<ReviewItem> &)> remove;
-    std::function<bool(const QList<ReviewItem> &)> keep;
+    std::function<bool(const QList<ReviewItem> &, ReviewQueue::KeptChange *)> keep;
+    std::function<bool(const ReviewQueue::KeptChange &)> undoKeep;
 };
 
 // The calls of a real queue.
 inline ReviewQueueCalls reviewQueueCalls(ReviewQueue &queue)
 {
     return {[&queue](const QList<ReviewItem> &items) { return queue.remove(items); },
-            [&queue](const QList<ReviewItem> &items) {
-                return queue.keep(items);
+            [&queue](const QList<ReviewItem> &items, ReviewQueue::KeptChange *change) {
+                return queue.keep(items, change);
+            },
+            [&queue](const ReviewQueue::KeptChange &change) {
+                return queue.undoKeep(change);
             }};
 }
 
@@ -60,6 +65,8 @@ public:
 
     void deleteOnServer(const QList<ReviewItem> &items) override;
     void keep(const QList<ReviewItem> &items, bool addSendersToFriends) override;
+    bool canUndoKeep() const override { return m_lastKeep.has_value(); }
+    void undoLastKeep() override;
 
     // A deletion is under way; further calls wait for it.
     bool isDeleting() const { return m_isRunning || !m_batches.isEmpty(); }
@@ -78,6 +85,8 @@ private:
     // Items whose mailbox no account reaches any more: never deleted, they leave the queue.
     void dropOrphans(const QList<ReviewItem> &items);
     QStringList recordStatus(const QList<ReviewItem> &items, MessageStatus status);
+    // Adds the senders of the items to the friend list, saved once; gives the entries added.
+    QList<QByteArray> addSendersToFriends(const QList<ReviewItem> &items);
     QString outcomeText(DeletionOutcome outcome, const SessionResult &result) const;
     QString caption(const char *key, const char *defaultText) const;
     void tell(const QString &text);
@@ -99,4 +108,12 @@ private:
     int m_deleted = 0; // in the current call
     int m_asked = 0;
     QStringList m_report;
+    // The last keep(), as undoLastKeep() takes it back.
+    struct KeptAction
+    {
+        QList<ReviewItem> items;
+        ReviewQueue::KeptChange queueChange;
+        QList<QByteArray> friendsAdded;
+    };
+    std::optional<KeptAction> m_lastKeep;
 };

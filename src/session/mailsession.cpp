@@ -12,6 +12,7 @@
 #include "store/verdictkeys.h"
 #include "tlstexts.h"
 
+#include <QAbstractSocket>
 #include <QMetaObject>
 #include <QStringList>
 
@@ -53,6 +54,7 @@ void MailSession::start(const QString &server, quint16 port)
     m_refusedSha256.clear();
     m_hasEnded = false;
     m_host = server;
+    m_port = port;
     if (m_encryption == Encryption::Implicit)
         m_transport->connectToHostEncrypted(server, port);
     else
@@ -112,7 +114,8 @@ void MailSession::onFailed(int code, const QString &description)
     const auto [popupCaption, logCaption] = m_captions.connectionError(m_services);
     const QString detail
         = QLatin1Char(' ') + QString::number(code) + QStringLiteral(" : ") + description;
-    m_services.notifier.ShowTrayWindow(popupCaption + detail);
+    m_services.notifier.ShowTrayWindow(where() + popupCaption + detail + QLatin1Char('\n')
+                                       + connectionAdvice(code));
     m_services.log.Log(logCaption + detail);
     end({SessionStatus::ConnectFailed, step(), description});
 }
@@ -198,15 +201,47 @@ void MailSession::tell(const QString &text)
     m_services.log.Log(text);
 }
 
-void MailSession::tellServerError(const QByteArray &reply)
+void MailSession::tellServerError(const QByteArray &reply, const QString &advice)
 {
-    tell(m_captions.serverError(m_services) + shownServerText(reply));
+    const QString caption = m_captions.serverError(m_services);
+    m_services.notifier.ShowTrayWindow(where() + caption + shownServerText(reply.trimmed())
+                                       + (advice.isEmpty() ? advice : QLatin1Char('\n') + advice));
+    m_services.log.Log(caption + shownServerText(reply));
+}
+
+QString MailSession::where() const
+{
+    return QStringLiteral("%1 (%2:%3): ").arg(shownText(m_account.AccountName), m_host).arg(m_port);
+}
+
+// What the user can do about a connection that failed, by the socket's error code.
+QString MailSession::connectionAdvice(int code) const
+{
+    switch (QAbstractSocket::SocketError(code)) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return m_services.caption(QStringLiteral("280507"),
+                                  QStringLiteral("Nothing answers on that port: check the "
+                                                 "account's port and security settings."));
+    case QAbstractSocket::HostNotFoundError:
+        return m_services.caption(QStringLiteral("280508"),
+                                  QStringLiteral("Check the server name in the account's "
+                                                 "settings, and the network connection."));
+    default:
+        return m_services.caption(QStringLiteral("280509"),
+                                  QStringLiteral("Check the network connection; the next check "
+                                                 "tries again."));
+    }
 }
 
 void MailSession::failWithReply(SessionStatus status, const QByteArray &reply)
 {
     m_transport->close();
-    tellServerError(reply);
+    tellServerError(reply,
+                    status == SessionStatus::AuthRejected
+                        ? m_services.caption(QStringLiteral("280510"),
+                                             QStringLiteral("Check the user name and password in "
+                                                            "the account's settings."))
+                        : QString());
     end({status, step(), shownServerText(reply.trimmed())});
 }
 

@@ -120,8 +120,13 @@ protected:
     void dialogueFailed(DialogueFailure failure, const QByteArray &reply) override;
     void logReply(const QByteArray &reply);
     void tell(const QString &text);
-    // Tells the server's refusal with the protocol's caption; the session goes on.
-    void tellServerError(const QByteArray &reply);
+    // Tells the server's refusal with the protocol's caption; the session goes on. The popup
+    // names the account and its server, with what the user can do about it when there is
+    // advice; the log, which names the account where its check begins, the refusal alone.
+    void tellServerError(const QByteArray &reply, const QString &advice = {});
+    // "Account (server:port): ", which begins the texts of failures.
+    QString where() const;
+    QString connectionAdvice(int code) const;
     // Ends the session with the server's refusal, told with the protocol's caption.
     void failWithReply(SessionStatus status, const QByteArray &reply);
     // Ends the session with a failure the server did not name itself.
@@ -190,6 +195,7 @@ private:
     const Captions m_captions;
     Encryption m_encryption = Encryption::None;
     QString m_host; // as connected to, for the texts
+    quint16 m_port = 0;
     QString m_refusedSha256;
     qint64 m_bytesReceived = 0;
     bool m_isWaiting = false; // a continuation is queued; arrivals wait for it

@@ -51,3 +51,21 @@ void logFriendAdded(Services &services, const QByteArray &entry)
             .caption(QStringLiteral("280145"), QStringLiteral("%1 was added to the friend list."))
             .arg(shownText(entry)));
 }
+
+void logKeepUndone(Services &services, const QByteArray &accountName, const QByteArray &sender,
+                   const QByteArray &subject)
+{
+    services.log.Log(
+        services
+            .caption(QStringLiteral("280146"),
+                     QStringLiteral("%1: the message from %2, \"%3\", awaits review again."))
+            .arg(shownText(accountName), shownSender(sender), decodedHeaderText(subject)));
+}
+
+void logFriendRemoved(Services &services, const QByteArray &entry)
+{
+    services.log.Log(services
+                         .caption(QStringLiteral("280147"),
+                                  QStringLiteral("%1 was taken off the friend list again."))
+                         .arg(shownText(entry)));
+}

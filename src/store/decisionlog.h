@@ -13,3 +13,7 @@ void logKept(Services &services, const QByteArray &accountName, const QByteArray
              const QByteArray &subject);
 // An entry the review window added to the friend list.
 void logFriendAdded(Services &services, const QByteArray &entry);
+// The user took a keep back: the message awaits review again, and the entry it added went.
+void logKeepUndone(Services &services, const QByteArray &accountName, const QByteArray &sender,
+                   const QByteArray &subject);
+void logFriendRemoved(Services &services, const QByteArray &entry);

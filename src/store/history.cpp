@@ -350,7 +350,9 @@ class History::Revisions
 {
 public:
     Revisions(const QList<HistoryRecord> &records, const QByteArray &account)
-        : m_records(records), m_account(account), m_earlierCount(records.size())
+        : m_records(records)
+        , m_account(account)
+        , m_earlierCount(records.size())
     {
     }
 
@@ -383,8 +385,7 @@ private:
                              const QByteArray &sendDate)
     {
         // Record fields hold no line breaks, so joining them is unambiguous.
-        return historyField(sender) + '\n' + historyField(subject) + '\n'
-            + historyField(sendDate);
+        return historyField(sender) + '\n' + historyField(subject) + '\n' + historyField(sendDate);
     }
     static QByteArray nameOf(const HistoryRecord &r)
     {
@@ -426,9 +427,8 @@ void History::revise(qsizetype place, const CMessage &message, const QByteArray 
     // The lookup keeps the previous key only while another record still has it, and then
     // names the newest of them.
     const QList<qsizetype> &same = revisions.sameMessage(place);
-    const auto other = std::find_if(same.crbegin(), same.crend(), [&](qsizetype i) {
-        return keyOf(m_records.at(i)) == before;
-    });
+    const auto other = std::find_if(same.crbegin(), same.crend(),
+                                    [&](qsizetype i) { return keyOf(m_records.at(i)) == before; });
     if (other == same.crend())
         m_index.remove(before);
     else
@@ -530,8 +530,8 @@ bool History::replaceEvidence(int mailNumber, const Verdict &verdict)
     const QString file = evidencePath(mailNumber);
     const QString partial = file + QStringLiteral(".part");
     // The rename replaces the previous evidence at once: a reader meets the old or the new.
-    const bool written = writeFile(partial, {encodeVerdict(verdict)},
-                                   QIODevice::WriteOnly | QIODevice::Truncate)
+    const bool written
+        = writeFile(partial, {encodeVerdict(verdict)}, QIODevice::WriteOnly | QIODevice::Truncate)
             == NewFile::Written
         && std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(file).constData())
             == 0;

@@ -264,12 +264,46 @@ bool ReviewQueue::replaceAccount(const MailAccount &account, const QList<ReviewI
     return saveIfChanged(before);
 }
 
-bool ReviewQueue::keep(const QList<ReviewItem> &items)
+bool ReviewQueue::keep(const QList<ReviewItem> &items, KeptChange *change)
 {
     const QList<QByteArray> before = fileLines();
-    for (const ReviewItem &item : items)
-        keepId(identityKey(item.accountIdentity), field(item.serverId));
+    for (const ReviewItem &item : items) {
+        const std::pair<QByteArray, QByteArray> id {identityKey(item.accountIdentity),
+                                                    field(item.serverId)};
+        if (change && !m_keptSet.contains(id))
+            change->keptIds << id;
+        keepId(id.first, id.second);
+    }
+    if (change) {
+        QSet<std::pair<QByteArray, QByteArray>> chosen;
+        for (const ReviewItem &item : items)
+            chosen.insert({identityKey(item.accountIdentity), field(item.serverId)});
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            const ReviewItem &queued = m_items.at(i);
+            if (chosen.contains({identityKey(queued.accountIdentity), queued.serverId}))
+                change->removed.append({i, queued});
+        }
+    }
     removeItems(items);
+    return saveIfChanged(before);
+}
+
+bool ReviewQueue::undoKeep(const KeptChange &change)
+{
+    const QList<QByteArray> before = fileLines();
+    const QSet<std::pair<QByteArray, QByteArray>> forgotten(change.keptIds.cbegin(),
+                                                            change.keptIds.cend());
+    m_kept.removeIf([&](const auto &id) { return forgotten.contains(id); });
+    m_keptSet.subtract(forgotten);
+    QSet<std::pair<QByteArray, QByteArray>> queued;
+    for (const ReviewItem &item : std::as_const(m_items))
+        queued.insert({identityKey(item.accountIdentity), item.serverId});
+    // In the order they were taken out, so that each place is counted as it was then.
+    for (const auto &[place, item] : change.removed) {
+        if (queued.contains({identityKey(item.accountIdentity), item.serverId}))
+            continue;
+        m_items.insert(std::min(place, m_items.size()), item);
+    }
     return saveIfChanged(before);
 }
 

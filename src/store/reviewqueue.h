@@ -55,8 +55,18 @@ public:
     // named as the account is now (items no longer on the server are dropped). Items the
     // user kept are left out.
     [[nodiscard]] bool replaceAccount(const MailAccount &account, const QList<ReviewItem> &items);
-    // The user kept these: they leave the queue and are never proposed again.
-    [[nodiscard]] bool keep(const QList<ReviewItem> &items);
+    // What one keep() changed, so that it can be taken back.
+    struct KeptChange
+    {
+        QList<std::pair<qsizetype, ReviewItem>> removed; // each item with its place, in order
+        QList<std::pair<QByteArray, QByteArray>> keptIds; // the ids keep() added
+    };
+    // The user kept these: they leave the queue and are never proposed again. With change,
+    // what was taken out and the ids added are written there.
+    [[nodiscard]] bool keep(const QList<ReviewItem> &items, KeptChange *change = nullptr);
+    // Takes a keep() back: its ids are forgotten and its items return to their places, unless
+    // a later check queued them again meanwhile.
+    [[nodiscard]] bool undoKeep(const KeptChange &change);
     // The server deleted these: they leave the queue.
     [[nodiscard]] bool remove(const QList<ReviewItem> &items);
     bool isKept(const AccountIdentity &mailbox, const QByteArray &serverId) const;

@@ -64,6 +64,8 @@ QByteArray encodeVerdict(const Verdict &verdict)
     addLine(out, "reason", keyOf(verdict.reason));
     if (!verdict.address.isEmpty())
         addLine(out, "address", verdict.address);
+    if (!verdict.to.isEmpty())
+        addLine(out, "to", verdict.to);
     if (!verdict.listEntry.isEmpty())
         addLine(out, "entry", verdict.listEntry);
     if (verdict.wordsScored) {
@@ -113,6 +115,8 @@ std::optional<Verdict> decodeVerdict(QByteArrayView bytes)
             ok = reason.has_value();
         } else if (key == "address") {
             verdict.address = value.toByteArray();
+        } else if (key == "to") {
+            verdict.to = value.toByteArray();
         } else if (key == "entry") {
             verdict.listEntry = value.toByteArray();
         } else if (key == "word") {

@@ -29,6 +29,7 @@ struct Verdict
 
     // The sender address the friend and blocked lists were compared with (Return-Path).
     QByteArray address;
+    QByteArray to; // the message's "To" header as it came, to show with the evidence
     QByteArray listEntry; // the blocked pattern, else the friend pattern that matched
     bool wordsScored = false;
     QList<SpamWordHit> spamWords; // list order, only words found

@@ -236,6 +236,7 @@ TEST(Verdicts, EveryRuleGivesItsReasonAndEvidence)
         // Every verdict names the address the lists were compared with.
         Verdict expected = c.expected;
         expected.address = c.mailbox.at(c.index - 1).ReturnPath;
+        expected.to = c.mailbox.at(c.index - 1).MessageTo;
         EXPECT_EQ(verdicts.at(c.index - 1), expected);
 
         // CheckAllMessages writes exactly these decisions into the messages.

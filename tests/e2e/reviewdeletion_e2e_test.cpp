@@ -170,7 +170,8 @@ struct DeletionBed
                               removed << items;
                               return true;
                           },
-                          [](const QList<ReviewItem> &) {
+                          [](const QList<ReviewItem> &, ReviewQueue::KeptChange *) { return true; },
+                          [](const ReviewQueue::KeptChange &) {
                               return true;
                           }},
                          listFiles,

@@ -86,28 +86,35 @@ struct ReviewBed
     ListFiles listFiles {services.dir.path(), lists, services.services};
     QList<ReviewItem> removed;
     QList<ReviewItem> kept;
+    QList<std::pair<QByteArray, QByteArray>> undone; // the kept ids of each undone keep
     QList<FakeTransport *> connections; // owned by the sessions
     QList<std::pair<int, QString>> finished; // deletionFinished() in order
-    ServerReview review {lists,
-                         history,
-                         {[this](const QList<ReviewItem> &items) {
-                              removed << items;
-                              return true;
-                          },
-                          [this](const QList<ReviewItem> &items) {
-                              kept << items;
-                              return true;
-                          }},
-                         listFiles,
-                         services.services,
-                         [this] {
-                             auto net = std::make_unique<FakeTransport>();
-                             connections << net.get();
-                             return net;
-                         },
-                         [] {
-                             return 60;
-                         }};
+    ServerReview review {
+        lists,
+        history,
+        {[this](const QList<ReviewItem> &items) {
+             removed << items;
+             return true;
+         },
+         [this](const QList<ReviewItem> &items, ReviewQueue::KeptChange *change) {
+             kept << items;
+             change->keptIds << std::pair {QByteArray("home"), items.first().serverId};
+             return true;
+         },
+         [this](const ReviewQueue::KeptChange &change) {
+             undone << change.keptIds;
+             return true;
+         }},
+        listFiles,
+        services.services,
+        [this] {
+            auto net = std::make_unique<FakeTransport>();
+            connections << net.get();
+            return net;
+        },
+        [] {
+            return 60;
+        }};
 };
 
 QList<int> mailNumbers(const QList<ReviewItem> &items)
@@ -278,6 +285,42 @@ TEST(ServerReview, KeepRecordsKeptAndAddsNewSendersToTheFriendList)
     bed.review.keep({item(home, "uid-9", 9)}, false);
     EXPECT_TRUE(
         bed.services.notifier.popups.last().contains("its history record could not be updated."));
+}
+
+// Undo takes the last keep back whole: the records await review again, the friend entries it
+// added leave the list (an entry typed meanwhile stays), and the queue gets its change back.
+TEST(ServerReview, UndoTakesTheLastKeepBack)
+{
+    ReviewBed bed;
+    bed.lists.FriendList = {"ann@example.com"};
+    ASSERT_TRUE(bed.listFiles.SaveFriendList());
+    const QByteArray friendsBefore = bed.services.dir.read("FriendList.ini");
+    EXPECT_FALSE(bed.review.canUndoKeep());
+    bed.review.keep({item(home, "uid-1", 1, "ann@example.com")}, false);
+    bed.review.keep({item(home, "uid-2", 2, "Bob <bob@example.org>"),
+                     item(home, "uid-3", 3, "eve@example.net")},
+                    true);
+    EXPECT_TRUE(bed.review.canUndoKeep());
+    bed.lists.FriendList << "zed@example.com"; // the user typed one in meanwhile
+
+    bed.review.undoLastKeep();
+    EXPECT_FALSE(bed.review.canUndoKeep());
+    EXPECT_EQ(bed.lists.FriendList, (QList<AddressPattern> {"ann@example.com", "zed@example.com"}));
+    EXPECT_EQ(bed.undone, (QList<std::pair<QByteArray, QByteArray>> {{"home", "uid-2"}}));
+    EXPECT_EQ(bed.statusOf(1), "70044");
+    EXPECT_EQ(bed.statusOf(2), "280007");
+    EXPECT_EQ(bed.statusOf(3), "280007");
+    const QStringList log = logEntries(bed.services.log.path());
+    EXPECT_TRUE(log.contains("bob@example.org was taken off the friend list again."));
+    EXPECT_TRUE(
+        log.contains("Home: the message from eve@example.net, \"offer 3\", awaits review again."));
+
+    // Nothing more to undo; without the entry typed meanwhile the file is as before.
+    bed.review.undoLastKeep();
+    EXPECT_EQ(bed.undone.size(), 1);
+    bed.lists.FriendList.removeLast();
+    ASSERT_TRUE(bed.listFiles.SaveFriendList());
+    EXPECT_EQ(bed.services.dir.read("FriendList.ini"), friendsBefore);
 }
 
 // The deletions reach each account as its check does: encrypted as its stored security

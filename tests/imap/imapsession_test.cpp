@@ -312,8 +312,13 @@ TEST(ImapSession, NegativeReplyEndsTheSessionWithTheServersLine)
         const QByteArray line
             = c.refusal.sliced(c.refusal.lastIndexOf("\r\n", c.refusal.size() - 3) + 1).trimmed();
         const QByteArray shown = c.refusal.startsWith("* 1") ? line : c.refusal.trimmed();
+        // The popup names the account and its server; a refused login says what to check.
+        const QString advice = c.status == SessionStatus::AuthRejected
+            ? QStringLiteral("\nCheck the user name and password in the account's settings.")
+            : QString();
         EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"IMAP Error: " + QString::fromLatin1(shown) + "\r\n"});
+                  QStringList {"Home (imap.example.com:143): IMAP Error: "
+                               + QString::fromLatin1(shown) + advice});
         EXPECT_EQ(bed.log(), (QStringList {"IMAP Error: " + QString::fromLatin1(shown), ""}));
         EXPECT_EQ(bed.result.status, c.status);
         EXPECT_EQ(bed.result.step, c.step);
@@ -337,8 +342,10 @@ TEST(ImapSession, RefusedStoreIsReportedAndTheMessageRecordedAsKept)
         EXPECT_EQ(bed.net.takeWritten(), "a005 UID STORE 42 +Flags \\Deleted\r\n");
         bed.send("a005 OK Store completed.\r\n");
         bed.expungeWithoutUidPlus("42");
-        EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"IMAP Error: a005 NO [CANNOT] Mailbox is read-only\r\n"});
+        EXPECT_EQ(
+            bed.services.notifier.popups,
+            QStringList {
+                "Home (imap.example.com:143): IMAP Error: a005 NO [CANNOT] Mailbox is read-only"});
         EXPECT_EQ(
             bed.filter.recorded,
             (QList<Recorded> {{"Home", "spam a", Kept}, {"Home", "spam b", DeletionPending}}));
@@ -451,8 +458,8 @@ TEST(ImapSession, RefusedExpungeRecordsTheFlaggedMessagesAsKeptAndEndsWithoutClo
               (QList<Recorded> {
                   {"Home", "spam a", Kept}, {"Home", "spam b", Kept}, {"Home", "hello", Kept}}));
     EXPECT_EQ(bed.services.notifier.popups,
-              (QStringList {"IMAP Error: a005 NO Mailbox is read-only\r\n",
-                            "IMAP Error: a202 NO Expunge failed\r\n",
+              (QStringList {"Home (imap.example.com:143): IMAP Error: a005 NO Mailbox is read-only",
+                            "Home (imap.example.com:143): IMAP Error: a202 NO Expunge failed",
                             "Home: the server refused EXPUNGE, so the messages are flagged "
                             "\\Deleted but not removed, and recorded as kept."}));
     EXPECT_EQ(bed.finishedCount, 1);
@@ -515,7 +522,9 @@ TEST(ImapSession, HangUpOrConnectionErrorEndsTheSessionWithoutDeleting)
         EXPECT_EQ(bed.result.step, "Greeting");
         EXPECT_EQ(bed.result.serverText, "Connection refused");
         EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"IMAP Connection Error  0 : Connection refused"});
+                  QStringList {"Home (imap.example.com:143): IMAP Connection Error  0 : Connection "
+                               "refused\nNothing answers on that port: check the account's port "
+                               "and security settings."});
         EXPECT_EQ(bed.log(), QStringList {"IMAP Connection Error 0 : Connection refused"});
     }
 }
@@ -1220,8 +1229,9 @@ TEST(ImapSession, RefusedFetchInFlightLeavesOnlyItsMessageOut)
             replies += n == c.refused ? c.refusal : fetchData(n, mail(subjects[n - 1])) + fetchOk;
         bed.sendAll(replies);
         const QByteArray shown = c.refusal.sliced(c.refusal.indexOf("a654")).trimmed();
-        EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"IMAP Error: " + QString::fromLatin1(shown) + "\r\n"});
+        EXPECT_EQ(
+            bed.services.notifier.popups,
+            QStringList {"Home (imap.example.com:143): IMAP Error: " + QString::fromLatin1(shown)});
         EXPECT_EQ(bed.net.takeWritten(),
                   fetchCommand(3) + "a005 UID STORE " + QByteArray::number(c.flaggedUid)
                       + " +Flags \\Deleted\r\n");

@@ -206,8 +206,14 @@ TEST(Pop3Session, NegativeReplyEndsTheSessionWithTheServersLine)
         EXPECT_EQ(bed.result.serverText, "-ERR [AUTH] Authentication failed.");
         EXPECT_FALSE(bed.net.isOpen);
         EXPECT_EQ(bed.net.takeWritten(), "");
+        // The popup names the account and its server; a refused login says what to check.
+        const QString advice = c.status == SessionStatus::AuthRejected
+            ? QStringLiteral("\nCheck the user name and password in the account's settings.")
+            : QString();
         EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"POP3 Error:-ERR [AUTH] Authentication failed.\r\n"});
+                  QStringList {"Home (pop.example.com:110): POP3 Error:-ERR [AUTH] Authentication "
+                               "failed."
+                               + advice});
         EXPECT_EQ(bed.log(), (QStringList {"POP3 Error:-ERR [AUTH] Authentication failed.", ""}));
         EXPECT_TRUE(bed.filter.recorded.isEmpty());
     }
@@ -220,8 +226,9 @@ TEST(Pop3Session, ControlBytesOfARefusalAreShownEscaped)
     bed.send("-ERR \a\x1b[2Jgone\rfake\r\n");
     EXPECT_EQ(bed.finishedCount, 1);
     EXPECT_EQ(bed.result.serverText, "-ERR \\x07\\x1B[2Jgone\\x0Dfake");
-    EXPECT_EQ(bed.services.notifier.popups,
-              QStringList {"POP3 Error:-ERR \\x07\\x1B[2Jgone\\x0Dfake\r\n"});
+    EXPECT_EQ(
+        bed.services.notifier.popups,
+        QStringList {"Home (pop.example.com:110): POP3 Error:-ERR \\x07\\x1B[2Jgone\\x0Dfake"});
     EXPECT_EQ(bed.log(), (QStringList {"POP3 Error:-ERR \\x07\\x1B[2Jgone\\x0Dfake", ""}));
 }
 
@@ -238,7 +245,8 @@ TEST(Pop3Session, RefusedDeleIsReportedAndTheMessageRecordedAsKept)
     EXPECT_EQ(bed.net.takeWritten(), "DELE 2\r\n");
     bed.send("+OK\r\n");
     EXPECT_EQ(bed.net.takeWritten(), "QUIT\r\n");
-    EXPECT_EQ(bed.services.notifier.popups, QStringList {"POP3 Error:-ERR Message is locked\r\n"});
+    EXPECT_EQ(bed.services.notifier.popups,
+              QStringList {"Home (pop.example.com:110): POP3 Error:-ERR Message is locked"});
     EXPECT_EQ(bed.filter.recorded,
               (QList<Recorded> {{"Home", "spam a", Kept}, {"Home", "spam b", DeletionPending}}));
     bed.send("+OK\r\n");
@@ -266,7 +274,7 @@ TEST(Pop3Session, RefusedQuitRecordsTheDeletionsAsKeptAgain)
     EXPECT_EQ(bed.filter.recorded,
               (QList<Recorded> {{"Home", "spam a", Kept}, {"Home", "hello", Kept}}));
     EXPECT_EQ(bed.services.notifier.popups,
-              (QStringList {"POP3 Error:-ERR Cannot remove messages\r\n",
+              (QStringList {"Home (pop.example.com:110): POP3 Error:-ERR Cannot remove messages",
                             "Home: the server refused QUIT, so nothing was deleted on this "
                             "account."}));
     EXPECT_EQ(bed.finishedCount, 1);
@@ -301,7 +309,9 @@ TEST(Pop3Session, HangUpOrConnectionErrorEndsTheSessionWithoutDeleting)
         EXPECT_EQ(bed.result.status, SessionStatus::ConnectFailed);
         EXPECT_EQ(bed.result.serverText, "Connection refused");
         EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"POP3 Connection Error 0 : Connection refused"});
+                  QStringList {"Home (pop.example.com:110): POP3 Connection Error 0 : Connection "
+                               "refused\nNothing answers on that port: check the account's port "
+                               "and security settings."});
         EXPECT_EQ(bed.log(), QStringList {"POP3 Connection Error 0 : Connection refused"});
     }
 }
@@ -698,7 +708,7 @@ TEST(Pop3Session, RefusedRetrInFlightLeavesOnlyItsMessageOut)
                                       : retrReply(mail(subjects[n - 1]));
         bed.sendAll(replies);
         EXPECT_EQ(bed.services.notifier.popups,
-                  QStringList {"POP3 Error:-ERR Message is gone\r\n"});
+                  QStringList {"Home (pop.example.com:110): POP3 Error:-ERR Message is gone"});
         EXPECT_EQ(bed.session.Pop3Messages().Item(QString::number(c.refused)), nullptr);
         const QList<QByteArray> deletes = c.deletes.split('\n');
         EXPECT_EQ(bed.net.takeWritten(), deletes.at(0) + '\n');

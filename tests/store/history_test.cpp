@@ -557,8 +557,7 @@ TEST(History, LaterVerdictsReviseTheMessagesRecord)
         {"kept, then gone", {kept}, {}, "home", {kept}},
         {"deleted, and there again", {deleted}, {awaiting}, "home", {deleted, awaiting}},
         {"another account's record", {kept}, {awaiting}, "work", {kept, awaiting}},
-        {"two equal messages, one record", {awaiting}, {kept, awaiting}, "home",
-         {kept, awaiting}},
+        {"two equal messages, one record", {awaiting}, {kept, awaiting}, "home", {kept, awaiting}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -145,6 +145,34 @@ TEST(ReviewQueue, ReplacesOneAccountAndNeverProposesAKeptMessageAgain)
     EXPECT_TRUE(reloaded.queue.isKept(identityOf(home), "A"));
 }
 
+// Undo of a keep gives back the very file the keep changed: items in their places, the
+// kept ids it added forgotten, those kept before still kept.
+TEST(ReviewQueue, UndoKeepRestoresTheQueueExactly)
+{
+    QueueBed bed;
+    ASSERT_TRUE(bed.queue.replaceAccount(
+        home, {item(home, "A"), item(home, "B"), item(home, "C"), item(home, "D")}));
+    ASSERT_TRUE(bed.queue.replaceAccount(work, {item(work, "A")}));
+    ASSERT_TRUE(bed.queue.keep({item(home, "Z")}));
+    const QByteArray before = bed.dir.read("Review.ini");
+
+    ReviewQueue::KeptChange change;
+    ASSERT_TRUE(bed.queue.keep({item(home, "B"), item(home, "D"), item(home, "Z")}, &change));
+    EXPECT_EQ(ids(bed.queue.items()), (QList<QByteArray> {"Home/A", "Home/C", "Work/A"}));
+    ASSERT_TRUE(bed.queue.undoKeep(change));
+    EXPECT_EQ(bed.dir.read("Review.ini"), before);
+    EXPECT_FALSE(bed.queue.isKept(identityOf(home), "B"));
+    EXPECT_TRUE(bed.queue.isKept(identityOf(home), "Z"));
+
+    // A check changed the queue meanwhile: the item comes back at its place as far as the
+    // queue still reaches it.
+    ReviewQueue::KeptChange later;
+    ASSERT_TRUE(bed.queue.keep({item(home, "D")}, &later));
+    ASSERT_TRUE(bed.queue.replaceAccount(home, {item(home, "C")}));
+    ASSERT_TRUE(bed.queue.undoKeep(later));
+    EXPECT_EQ(ids(bed.queue.items()), (QList<QByteArray> {"Home/C", "Work/A", "Home/D"}));
+}
+
 // The user gave the name "Home" to another mailbox: its items and kept ids are not those
 // of the mailbox the name had before, and a check of one never replaces the other's.
 TEST(ReviewQueue, SameNameOnAnotherServerIsAnotherQueue)

@@ -12,6 +12,7 @@ Verdict fullVerdict()
     v.status = MessageStatus::Deleted;
     v.reason = Reason::Repeated;
     v.address = "bounce@lists.example";
+    v.to = "Ann <ann@example.com>, =?UTF-8?Q?B=C3=B6b?= <bob@example.org>";
     v.listEntry = "*@friends.example";
     v.wordsScored = true;
     v.spamWords = {{"win", 40, 3}, {"buy now", -7, 1}, {"x=y", 0, 2}};

@@ -19,8 +19,20 @@ public:
     void keep(const QList<ReviewItem> &items, bool addSendersToFriends) override
     {
         keepCalls << KeepCall {items, addSendersToFriends};
+        hasUndo = true;
+        emit undoChanged();
+    }
+    // Only the last keep can be taken back, once.
+    bool canUndoKeep() const override { return hasUndo; }
+    void undoLastKeep() override
+    {
+        ++undoCalls;
+        hasUndo = false;
+        emit undoChanged();
     }
 
     QList<QList<ReviewItem>> deleteCalls;
     QList<KeepCall> keepCalls;
+    int undoCalls = 0;
+    bool hasUndo = false;
 };

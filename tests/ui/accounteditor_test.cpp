@@ -2,6 +2,7 @@
 #include "store/accountsecurity.h"
 #include "store/reviewqueue.h"
 #include "support/coretestbed.h"
+#include "support/cutcaptions.h"
 #include "support/faketransport.h"
 #include "support/filesizelimit.h"
 #include "ui/editors/frmaccounteditor.h"
@@ -424,6 +425,9 @@ TEST(AccountDialog, TestConnectionLogsInWithTheTypedValues)
               "Connected to imap.example.com, but the server refused the user name or the "
               "password: a001 NO [AUTHENTICATIONFAILED] Authentication failed.");
     EXPECT_FALSE(dialog.account());
+    // The whole result shows, however long.
+    dialog.show();
+    EXPECT_EQ(cutCaptions(dialog), QStringList());
 
     // The typed port stays when the mode changes.
     dialog.cmbSecurity->setCurrentText("SSL/TLS");

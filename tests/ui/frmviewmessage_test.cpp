@@ -1,9 +1,11 @@
 #include "lang/language.h"
+#include "store/history.h"
 #include "support/servicesbed.h"
 #include "ui/viewer/frmviewmessage.h"
 #include "ui/viewer/offlinetextbrowser.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
@@ -114,6 +116,41 @@ TEST(MessageWindow, HeadersAndBodyAreShownDecoded)
         window.showSavedCopy(c.copy);
         EXPECT_EQ(window.WebBrowser1->toPlainText(), c.shown);
     }
+}
+
+// The main headers stand above the message: from the record, with the recipient and the
+// judged address from its evidence; a header the record lacks leaves its row out.
+TEST(MessageWindow, MainHeadersComeFromTheRecordAndItsEvidence)
+{
+    ServicesBed bed;
+    History history(bed.dir.path(), bed.services, bed.clock);
+    Verdict evidence;
+    evidence.address = "bounce@lists.example";
+    evidence.to = "=?UTF-8?Q?J=C3=B6rg?= <joerg@example.org>";
+    ASSERT_TRUE(history.saveEvidence(5, evidence));
+    frmViewMessage window(bed.services);
+    const auto shown = [&window](QLabel *value) {
+        QString text = value->text();
+        text.remove(QChar(0x2066)).remove(QChar(0x2069));
+        return value->isVisibleTo(&window) ? text : QStringLiteral("(hidden)");
+    };
+    window.show();
+    EXPECT_FALSE(window.fraHeaders->isVisible());
+
+    window.showHeaders(MessageHeaders::ofRecord(history, 5, "=?ISO-8859-1?B?Wm/r?= <zoe@x.test>",
+                                                "=?utf-8?Q?caf=C3=A9?=", "Mon, 9 Mar 2026"));
+    EXPECT_TRUE(window.fraHeaders->isVisible());
+    EXPECT_EQ(shown(window.lblFrom), "Zoë <zoe@x.test>");
+    EXPECT_EQ(shown(window.lblTo), "Jörg <joerg@example.org>");
+    EXPECT_EQ(shown(window.lblDate), "Mon, 9 Mar 2026");
+    EXPECT_EQ(shown(window.lblSubject), "café");
+    EXPECT_EQ(shown(window.lblJudgedBy), "bounce@lists.example");
+
+    window.showHeaders(MessageHeaders::ofRecord(history, 6, "ann@x.test", "Hi", ""));
+    EXPECT_EQ(shown(window.lblFrom), "ann@x.test");
+    EXPECT_EQ(shown(window.lblTo), "(hidden)");
+    EXPECT_EQ(shown(window.lblDate), "(hidden)");
+    EXPECT_EQ(shown(window.lblJudgedBy), "(hidden)");
 }
 
 TEST(MessageWindow, CaptionsAndDirectionComeFromTheActivePack)

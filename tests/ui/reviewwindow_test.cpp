@@ -163,6 +163,12 @@ TEST(ReviewWindow, ButtonsActOnTheChosenMessages)
     EXPECT_EQ(ids(bed.actions.keepCalls[1].items), QStringList({"1", "3"}));
     EXPECT_TRUE(bed.actions.keepCalls[1].addSendersToFriends);
     EXPECT_TRUE(bed.actions.deleteCalls.isEmpty());
+
+    // Undo takes the last keep back, and is off until the next.
+    ASSERT_TRUE(bed.window.cmdUndo->isEnabled());
+    bed.window.cmdUndo->click();
+    EXPECT_EQ(bed.actions.undoCalls, 1);
+    EXPECT_FALSE(bed.window.cmdUndo->isEnabled());
 }
 
 TEST(ReviewWindow, DeleteAsksFirstAndWaitsForTheServer)
@@ -257,6 +263,8 @@ TEST(ReviewWindow, AVisibleWindowKeepsItsRowsWhenACheckEnds)
     ASSERT_EQ(bed.actions.keepCalls.size(), 2);
     EXPECT_TRUE(bed.actions.keepCalls[1].addSendersToFriends);
     EXPECT_EQ(bed.window.cmdKeep->toolTip(), "Key: K");
+    QTest::keySequence(bed.window.lstReview, QKeySequence::Undo);
+    EXPECT_EQ(bed.actions.undoCalls, 1);
 }
 
 TEST(ReviewWindow, SizeAndDateSortByValue)

@@ -1,3 +1,5 @@
+#include "engine/accountproblems.h"
+#include "store/services.h"
 #include "store/verdictkeys.h"
 #include "support/coretestbed.h"
 #include "support/fakereviewactions.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -74,58 +77,64 @@ TEST(Screenshots, SettingsWindowAndHistoryViewerRender)
 
 TEST(Screenshots, ReviewWindowRenders)
 {
-    CoreTestbed bed;
-    QDir().mkpath(bed.dir.file("data/Lang"));
-    QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/English.ini"),
-                bed.dir.file("data/Lang/English.ini"));
-    bed.core->lang.LanguageFile = "English.ini";
-    TrayMenu menu;
-    TrayIcon tray(menu);
-    KorvaneWindows windows(*bed.core, tray, menu);
-    windows.loadViewer();
-    FakeReviewActions actions;
-    windows.attachReview(actions);
-    const auto item
-        = [](const char *account, const char *id, const char *sender, const char *subject,
-             const char *date, const char *size, Reason reason, const char *why) {
-              ReviewItem i;
-              i.AccountName = account;
-              i.serverId = id;
-              i.Sender = sender;
-              i.Subject = subject;
-              i.SendDate = date;
-              i.Size = size;
-              i.reason = reason;
-              i.why = why;
-              return i;
-          };
-    ReviewWindow &review = *windows.reviewWindow();
-    review.setItems({
-        item("Home", "1", "\"Ann\" <ann@example.com>", "Minutes of the January meeting",
-             "Mon, 12 Jan 2026 10:12:00 +0100", "20480", Reason::TooOld,
-             "61 days old, over the limit of 30 days"),
-        item("Home", "2", "newsletter@shop.example", "Your December offers",
-             "Tue, 9 Dec 2025 07:00:00 +0000", "51200", Reason::TooOld,
-             "95 days old, over the limit of 30 days"),
-        item("Work", "7:3", "winner@lottery.example", "You have WON!!!",
-             "Sat, 14 Mar 2026 03:00:00 +0000", "4096", Reason::BlockedSender,
-             "Blocked sender: *@lottery.example"),
-        item("Work", "7:4", "deals@cheap.example", "Free watches for you",
-             "Fri, 13 Mar 2026 22:41:09 +0000", "8192", Reason::SpamWords,
-             "Spam words: free (20) x2, watches (30) x1 \u2014 total 70, threshold 50"),
-    });
-    QTreeWidgetItem *old = review.lstReview->topLevelItem(2);
-    old->setSelected(true);
-    review.lblStatus->setText("1 message deleted on Home.");
-    review.resize(1180, 400);
-    review.show();
+    for (const char *pack : {"English", "Arabic"}) {
+        SCOPED_TRACE(pack);
+        CoreTestbed bed;
+        QDir().mkpath(bed.dir.file("data/Lang"));
+        for (const char *suffix : {".ini", ".bmp"})
+            QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + pack + suffix,
+                        bed.dir.file(QStringLiteral("data/Lang/") + pack + suffix));
+        bed.core->lang.LanguageFile = QByteArray(pack) + ".ini";
+        TrayMenu menu;
+        TrayIcon tray(menu);
+        KorvaneWindows windows(*bed.core, tray, menu);
+        windows.loadViewer();
+        FakeReviewActions actions;
+        windows.attachReview(actions);
+        const auto item
+            = [](const char *account, const char *id, const char *sender, const char *subject,
+                 const char *date, const char *size, Reason reason, const char *why) {
+                  ReviewItem i;
+                  i.AccountName = account;
+                  i.serverId = id;
+                  i.Sender = sender;
+                  i.Subject = subject;
+                  i.SendDate = date;
+                  i.Size = size;
+                  i.reason = reason;
+                  i.why = why;
+                  return i;
+              };
+        ReviewWindow &review = *windows.reviewWindow();
+        review.setItems({
+            item("Home", "1", "\"Ann\" <ann@example.com>", "Minutes of the January meeting",
+                 "Mon, 12 Jan 2026 10:12:00 +0100", "20480", Reason::TooOld,
+                 "61 days old, over the limit of 30 days"),
+            item("Home", "2", "newsletter@shop.example", "Your December offers",
+                 "Tue, 9 Dec 2025 07:00:00 +0000", "51200", Reason::TooOld,
+                 "95 days old, over the limit of 30 days"),
+            item("Work", "7:3", "winner@lottery.example", "You have WON!!!",
+                 "Sat, 14 Mar 2026 03:00:00 +0000", "4096", Reason::BlockedSender,
+                 "Blocked sender: *@lottery.example"),
+            item("Work", "7:4", "deals@cheap.example", "Free watches for you",
+                 "Fri, 13 Mar 2026 22:41:09 +0000", "8192", Reason::SpamWords,
+                 "Spam words: free (20) x2, watches (30) x1 \u2014 total 70, threshold 50"),
+        });
+        QTreeWidgetItem *old = review.lstReview->topLevelItem(2);
+        old->setSelected(true);
+        review.lblStatus->setText("1 message deleted on Home.");
+        review.resize(1180, 400);
+        review.show();
 
-    const QPixmap picture = review.grab();
-    EXPECT_FALSE(picture.isNull());
-    const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        EXPECT_TRUE(picture.save(folder + "/review-window.png"));
+        const QPixmap picture = review.grab();
+        EXPECT_FALSE(picture.isNull());
+        const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            EXPECT_TRUE(picture.save(folder
+                                     + (QByteArray(pack) == "Arabic" ? "/review-window-arabic.png"
+                                                                     : "/review-window.png")));
+        }
     }
 }
 
@@ -346,6 +355,60 @@ TEST(Screenshots, SpamWordAndFriendListEditorsRender)
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             EXPECT_TRUE(picture.save(folder + "/" + name));
+        }
+    }
+}
+
+// The tray menu with its Problems item beside the list it opens, in English and in Arabic.
+TEST(Screenshots, ProblemsMenuAndListRender)
+{
+    for (const char *pack : {"English", "Arabic"}) {
+        SCOPED_TRACE(pack);
+        CoreTestbed bed;
+        QDir().mkpath(bed.dir.file("data/Lang"));
+        for (const char *suffix : {".ini", ".bmp"})
+            QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + pack + suffix,
+                        bed.dir.file(QStringLiteral("data/Lang/") + pack + suffix));
+        bed.core->lang.LanguageFile = QByteArray(pack) + ".ini";
+        TrayMenu menu;
+        TrayIcon tray(menu);
+        KorvaneWindows windows(*bed.core, tray, menu);
+        windows.loadViewer();
+        windows.viewer().load();
+        const Services &services = bed.core->services;
+        menu.mnuProblems->setText(
+            services.caption("280506", "Problems with %1 accounts...").arg(2));
+        menu.mnuProblems->setVisible(true);
+        menu.setActiveAction(menu.mnuProblems);
+        menu.adjustSize();
+        SessionResult refused {SessionStatus::ConnectFailed, "connect", "Connection refused"};
+        SessionResult password {SessionStatus::AuthRejected, "PASS",
+                                "-ERR [AUTH] Authentication failed."};
+        const QDateTime at(QDate(2026, 3, 14), QTime(9, 5));
+        const QList<AccountProblems::Problem> problems {
+            {"Home", AccountProblems::reasonText(services, refused), at},
+            {"Work", AccountProblems::reasonText(services, password), at.addSecs(-600)}};
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvane"),
+                        AccountProblems::listText(services, problems));
+        box.setLayoutDirection(menu.layoutDirection());
+        box.show();
+        menu.show();
+
+        const QPixmap menuPicture = menu.grab();
+        const QPixmap boxPicture = box.grab();
+        QPixmap picture(menuPicture.width() + boxPicture.width() + 16,
+                        std::max(menuPicture.height(), boxPicture.height()));
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        const bool rtl = menu.layoutDirection() == Qt::RightToLeft;
+        painter.drawPixmap(rtl ? boxPicture.width() + 16 : 0, 0, menuPicture);
+        painter.drawPixmap(rtl ? 0 : menuPicture.width() + 16, 0, boxPicture);
+        painter.end();
+        EXPECT_FALSE(picture.isNull());
+        const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            EXPECT_TRUE(picture.save(folder + (rtl ? "/problems-arabic.png" : "/problems.png")));
         }
     }
 }

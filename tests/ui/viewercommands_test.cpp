@@ -1,6 +1,7 @@
 #include "classify/matching.h"
 #include "store/verdictkeys.h"
 #include "support/coretestbed.h"
+#include "support/cutcaptions.h"
 #include "support/historysample.h"
 #include "ui/editors/frmaccounteditor.h"
 #include "ui/editors/frmmain.h"
@@ -455,6 +456,9 @@ TEST(ViewerCommands, CloseHidesTheViewerAndAboutOpensItsBox)
     EXPECT_TRUE(bed.viewer.aboutBox()->isVisible());
     EXPECT_EQ(bed.viewer.aboutBox()->parent(), nullptr);
     EXPECT_EQ(bed.viewer.aboutBox()->windowTitle(), "About Korvane");
+    // The system information opens below the texts without cutting them.
+    bed.viewer.aboutBox()->cmdSysInfo->click();
+    EXPECT_EQ(cutCaptions(*bed.viewer.aboutBox()), QStringList());
 
     bed.viewer.mnuClose->trigger();
     EXPECT_FALSE(bed.viewer.isVisible());

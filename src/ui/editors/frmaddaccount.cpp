@@ -8,6 +8,7 @@
 #include "store/appsettings.h"
 #include "store/numbers.h"
 #include "store/services.h"
+#include "ui/viewer/growtofit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +265,7 @@ void frmAddAccount::onTest()
     lblTestResult->setText(
         m_services.caption("280272", "Testing the connection to %1...").arg(Text2->text()));
     lblTestResult->show();
+    growToFit(*this);
     m_test->start();
 }
 
@@ -279,6 +281,7 @@ void frmAddAccount::onTestFinished(const ConnectionTestResult &result)
         chkTrust->setChecked(false);
         showCertificate(true);
     }
+    growToFit(*this);
 }
 
 void frmAddAccount::stopTest()

@@ -1,5 +1,7 @@
 #include "frmabout.h"
 
+#include "growtofit.h"
+
 #include "engine/korvanecore.h"
 #include "ui/tray/trayicons.h"
 
@@ -75,8 +77,10 @@ frmAbout::frmAbout(KorvaneCore &core, QWidget *parent)
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."));
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdSysInfo, &QPushButton::clicked, this,
-            [this] { fraSysInfo->setVisible(!fraSysInfo->isVisible()); });
+    connect(cmdSysInfo, &QPushButton::clicked, this, [this] {
+        fraSysInfo->setVisible(!fraSysInfo->isVisible());
+        growToFit(*this);
+    });
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(lblTitle);

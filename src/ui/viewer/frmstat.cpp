@@ -853,8 +853,13 @@ QList<frmStat::Row> frmStat::selectedRows() const
         const QTreeWidgetItem *item = lstStat->topLevelItem(i);
         if (!item->isSelected())
             continue;
-        rows << Row {item->text(0), item->text(mailNumberColumn).toInt(),
-                     item->data(1, rawRole).toByteArray(), item->text(1), item->text(2)};
+        rows << Row {item->text(0),
+                     item->text(mailNumberColumn).toInt(),
+                     item->data(1, rawRole).toByteArray(),
+                     item->text(1),
+                     item->text(2),
+                     item->data(2, rawRole).toByteArray(),
+                     item->data(3, rawRole).toByteArray()};
     }
     return rows;
 }
@@ -942,11 +947,14 @@ void frmStat::onViewMessage()
             continue;
         }
         // Each message in its own window, with no owner: it stays open when the viewer hides.
-        frmViewMessage::open(m_core.services, path,
-                             row.shownSubject + QStringLiteral("  ")
-                                 + m_core.services.caption("270017", "from:") + QStringLiteral(": ")
-                                 + row.shownSender,
-                             nullptr);
+        frmViewMessage *window = frmViewMessage::open(
+            m_core.services, path,
+            row.shownSubject + QStringLiteral("  ") + m_core.services.caption("270017", "from:")
+                + QStringLiteral(": ") + row.shownSender,
+            nullptr);
+        if (window)
+            window->showHeaders(MessageHeaders::ofRecord(m_core.history, row.mailNumber, row.sender,
+                                                         row.subject, row.sendDate));
     }
 }
 

@@ -145,6 +145,8 @@ private:
         QByteArray sender; // as recorded
         QString shownSender;
         QString shownSubject;
+        QByteArray subject; // as recorded
+        QByteArray sendDate;
     };
     // Whether one of the viewer's own boxes took the activation away: its return is not the
     // user coming back to the window.

@@ -4,10 +4,13 @@
 #include "offlinetextbrowser.h"
 #include "platform/prompter.h"
 #include "platform/showntext.h"
+#include "store/history.h"
 #include "store/services.h"
 
 #include <QFile>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -96,6 +99,7 @@ frmViewMessage::frmViewMessage(const Services &services)
 {
     setObjectName(QStringLiteral("frmViewMessage"));
     setAttribute(Qt::WA_DeleteOnClose);
+    buildHeaders();
     WebBrowser1 = new OfflineTextBrowser;
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     cmdClose = new QPushButton(QStringLiteral("&Close"));
@@ -107,6 +111,7 @@ frmViewMessage::frmViewMessage(const Services &services)
     buttons->addWidget(cmdClose);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(fraHeaders);
     layout->addWidget(WebBrowser1, 1);
     layout->addLayout(buttons);
     resize(720, 540);
@@ -122,6 +127,13 @@ void frmViewMessage::SetCaptions()
         return;
     }
     cmdClose->setText(m_services.caption("280200", "&Close"));
+    const char *const names[][2] = {{"280082", "From:"},
+                                    {"280083", "To:"},
+                                    {"280084", "Date:"},
+                                    {"280085", "Subject:"},
+                                    {"280086", "Judged by the address:"}};
+    for (qsizetype i = 0; i < m_headerNames.size(); ++i)
+        m_headerNames.at(i)->setText(m_services.caption(names[i][0], names[i][1]));
     setWindowTitle(m_messageTitle.isEmpty() ? m_services.caption("130000", "View Message")
                                             : m_messageTitle);
 }
@@ -129,6 +141,67 @@ void frmViewMessage::SetCaptions()
 void frmViewMessage::showSavedCopy(const QByteArray &savedCopy)
 {
     WebBrowser1->setHtml(decodedCopy(savedCopy));
+}
+
+void frmViewMessage::buildHeaders()
+{
+    fraHeaders = new QWidget;
+    fraHeaders->setObjectName(QStringLiteral("fraHeaders"));
+    auto *form = new QFormLayout(fraHeaders);
+    form->setContentsMargins(0, 0, 0, 0);
+    const auto row = [&](const char *name, const char *caption) {
+        auto *value = new QLabel;
+        value->setObjectName(QString::fromLatin1(name));
+        value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto *label = new QLabel(QString::fromLatin1(caption));
+        m_headerNames << label;
+        form->addRow(label, value);
+        return value;
+    };
+    lblFrom = row("lblFrom", "From:");
+    lblTo = row("lblTo", "To:");
+    lblDate = row("lblDate", "Date:");
+    lblSubject = row("lblSubject", "Subject:");
+    lblJudgedBy = row("lblJudgedBy", "Judged by the address:");
+    QFont bold = lblSubject->font();
+    bold.setBold(true);
+    lblSubject->setFont(bold);
+    fraHeaders->hide();
+}
+
+void frmViewMessage::showHeaders(const MessageHeaders &headers)
+{
+    auto *form = static_cast<QFormLayout *>(fraHeaders->layout());
+    // Addresses and dates read left to right inside right-to-left text.
+    const auto isolated = [](const QString &text) {
+        return text.isEmpty() ? text : QChar(0x2066) + text + QChar(0x2069);
+    };
+    const std::pair<QLabel *, QString> values[] = {
+        {lblFrom, isolated(decodedHeader(shownText(headers.from)))},
+        {lblTo, isolated(decodedHeader(shownText(headers.to)))},
+        {lblDate, isolated(shownText(headers.date))},
+        {lblSubject, decodedHeader(shownText(headers.subject))},
+        {lblJudgedBy, isolated(shownText(headers.judgedAddress))},
+    };
+    for (const auto &[label, text] : values) {
+        label->setText(text);
+        form->setRowVisible(label, !text.isEmpty());
+    }
+    fraHeaders->show();
+}
+
+MessageHeaders MessageHeaders::ofRecord(const History &history, int mailNumber,
+                                        const QByteArray &sender, const QByteArray &subject,
+                                        const QByteArray &sendDate)
+{
+    MessageHeaders headers {sender, {}, sendDate, subject, {}};
+    if (const std::optional<Verdict> evidence = history.loadEvidence(mailNumber)) {
+        headers.to = evidence->to;
+        headers.judgedAddress = evidence->address;
+    }
+    return headers;
 }
 
 void frmViewMessage::setMessageTitle(const QString &title)

@@ -1,10 +1,31 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QWidget>
 
+class History;
 class OfflineTextBrowser;
+class QLabel;
 class QPushButton;
+class QWidget;
 struct Services;
+
+// The main headers shown above a message, as the history recorded them (header text as it
+// came, encoded words and all).
+struct MessageHeaders
+{
+    QByteArray from;
+    QByteArray to; // empty when the record does not say
+    QByteArray date;
+    QByteArray subject;
+    QByteArray judgedAddress; // the address the rules compared; empty when not recorded
+
+    // A record's headers: its own texts, with the recipient and the judged address from its
+    // evidence where there is one.
+    static MessageHeaders ofRecord(const History &history, int mailNumber, const QByteArray &sender,
+                                   const QByteArray &subject, const QByteArray &sendDate);
+};
 
 // The saved copy of one message ("Mails/<n>.mal") in a window of its own, read-only, that
 // loads nothing from outside the copy. Every message gets a new window; none belongs to
@@ -22,6 +43,8 @@ public:
     // Shows the saved copy, in the charset its HTML declares, else as UTF-8 or Latin-1.
     void showSavedCopy(const QByteArray &savedCopy);
     void setMessageTitle(const QString &title);
+    // Shows the headers above the message; rows without a text stay hidden.
+    void showHeaders(const MessageHeaders &headers);
 
     // The title of a message's window: its subject, two blanks, "from:", ": " and its sender,
     // with RFC 2047 encoded words in subject and sender decoded.
@@ -41,10 +64,19 @@ public:
                                        const QString &rowNumber, const QString &subject,
                                        const QString &sender, QWidget *parent);
 
+    QWidget *fraHeaders; // hidden until showHeaders()
+    QLabel *lblFrom;
+    QLabel *lblTo;
+    QLabel *lblDate;
+    QLabel *lblSubject;
+    QLabel *lblJudgedBy;
     OfflineTextBrowser *WebBrowser1;
     QPushButton *cmdClose;
 
 private:
+    void buildHeaders();
+
     const Services &m_services;
     QString m_messageTitle;
+    QList<QLabel *> m_headerNames; // From, To, Date, Subject, judged by; beside their values
 };

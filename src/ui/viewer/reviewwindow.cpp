@@ -81,11 +81,13 @@ ReviewWindow::ReviewWindow(const Services &services, const History &history, Rev
     buttons->addWidget(cmdKeep);
     buttons->addWidget(cmdKeepAndAdd);
     buttons->addWidget(cmdView);
+    buttons->addWidget(cmdUndo);
     buttons->addStretch();
     buttons->addWidget(cmdClose);
     layout->addLayout(buttons);
 
     connect(&m_actions, &ReviewActions::deletionFinished, this, &ReviewWindow::onDeletionFinished);
+    connect(&m_actions, &ReviewActions::undoChanged, this, &ReviewWindow::updateButtons);
     buildShortcuts();
     applyCaptions();
     setItems({});
@@ -126,6 +128,10 @@ void ReviewWindow::buildShortcuts()
     });
     key(QKeySequence(Qt::Key_K), [this] { onKeep(false); });
     key(QKeySequence(Qt::Key_F), [this] { onKeep(true); });
+    key(QKeySequence::Undo, [this] {
+        if (m_actions.canUndoKeep())
+            m_actions.undoLastKeep();
+    });
     for (const int enter : {Qt::Key_Return, Qt::Key_Enter})
         key(QKeySequence(enter), [this] { onView(); });
 }
@@ -140,11 +146,13 @@ void ReviewWindow::buildButtons()
     cmdKeep = button(QStringLiteral("cmdKeep"), QString());
     cmdKeepAndAdd = button(QStringLiteral("cmdKeepAndAdd"), QString());
     cmdView = button(QStringLiteral("cmdView"), QString());
+    cmdUndo = button(QStringLiteral("cmdUndo"), QString());
     cmdClose = button(QStringLiteral("cmdClose"), QString());
     connect(cmdDelete, &QPushButton::clicked, this, &ReviewWindow::onDelete);
     connect(cmdKeep, &QPushButton::clicked, this, [this] { onKeep(false); });
     connect(cmdKeepAndAdd, &QPushButton::clicked, this, [this] { onKeep(true); });
     connect(cmdView, &QPushButton::clicked, this, &ReviewWindow::onView);
+    connect(cmdUndo, &QPushButton::clicked, &m_actions, &ReviewActions::undoLastKeep);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -166,6 +174,9 @@ void ReviewWindow::applyCaptions()
     cmdKeepAndAdd->setToolTip(keyTip.arg(QStringLiteral("F")));
     cmdView->setToolTip(
         keyTip.arg(QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)));
+    cmdUndo->setText(c("280148", "Undo keep"));
+    cmdUndo->setToolTip(
+        keyTip.arg(QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText)));
     updateNewMessagesBar();
     cmdClose->setText(c("280055", "Close"));
     lblEmpty->setText(c("280056", "No messages await your review."));
@@ -400,6 +411,7 @@ void ReviewWindow::updateButtons()
     cmdKeep->setEnabled(hasSelection);
     cmdKeepAndAdd->setEnabled(hasSelection);
     cmdView->setEnabled(hasSelection);
+    cmdUndo->setEnabled(m_actions.canUndoKeep());
 }
 
 void ReviewWindow::onDelete()
@@ -442,9 +454,14 @@ void ReviewWindow::onView()
             m_services.caption("280069", "Open %1 saved messages, each in its own window?")
                 .arg(chosen.size())))
         return;
-    for (const ReviewItem &item : chosen)
-        frmViewMessage::open(m_services, m_history.mailPath(item.MailNumber),
-                             frmViewMessage::messageTitle(m_services, shownText(item.Subject),
-                                                          shownText(item.Sender)),
-                             this);
+    for (const ReviewItem &item : chosen) {
+        frmViewMessage *window
+            = frmViewMessage::open(m_services, m_history.mailPath(item.MailNumber),
+                                   frmViewMessage::messageTitle(m_services, shownText(item.Subject),
+                                                                shownText(item.Sender)),
+                                   this);
+        if (window)
+            window->showHeaders(MessageHeaders::ofRecord(m_history, item.MailNumber, item.Sender,
+                                                         item.Subject, item.SendDate));
+    }
 }

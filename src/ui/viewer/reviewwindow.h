@@ -48,6 +48,7 @@ public:
     QPushButton *cmdKeep;
     QPushButton *cmdKeepAndAdd;
     QPushButton *cmdView;
+    QPushButton *cmdUndo; // takes the last Keep back, friend entries included
     QPushButton *cmdClose;
 
 private:
