@@ -139,6 +139,12 @@ TEST(StatisticsWindow, ShowsEachDayStackedByStatusAndReasonAndTheTotalsPerReason
     bed.open();
     EXPECT_EQ(bars(window).value("Deletion pending"), QStringList {"29=1"});
     EXPECT_EQ(rows(window.lstTotals).last(), "Total | 3 | 2 | 1 | 1 | 7");
+
+    // Left open, it takes in what a check has just recorded.
+    bed.add("2026-03-14 11:00:00", S::Kept, R::NoRule);
+    emit bed.core->checkCycle.checkFinished();
+    EXPECT_EQ(bars(window).value("Exist"), QStringList({"0=1", "29=3"}));
+    EXPECT_EQ(rows(window.lstTotals).last(), "Total | 4 | 2 | 1 | 1 | 8");
 }
 
 TEST(StatisticsWindow, FollowsALanguagePickedInTheViewerWithDaysLeftToRight)
