@@ -48,6 +48,8 @@ chmod 644 "$deb"
 [ "$(dpkg-deb -f "$deb" Section)" = mail ] || fail "section: $(dpkg-deb -f "$deb" Section)"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the libraries are not among the dependencies: $depends"
+# The statistics chart is drawn by Qt Charts, a library of its own.
+grep -q 'libqt6charts6' <<<"$depends" || fail "Qt Charts is not among the dependencies: $depends"
 ok "package $(basename "$deb"), depends on $depends"
 
 # Every dependency is on the machine already, as the build needed it: apt is to install

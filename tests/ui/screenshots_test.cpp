@@ -16,6 +16,7 @@
 #include "ui/viewer/frmstat.h"
 #include "ui/viewer/frmviewmessage.h"
 #include "ui/viewer/reviewwindow.h"
+#include "ui/viewer/statisticswindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -409,6 +410,58 @@ TEST(Screenshots, ProblemsMenuAndListRender)
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             EXPECT_TRUE(picture.save(folder + (rtl ? "/problems-arabic.png" : "/problems.png")));
+        }
+    }
+}
+
+TEST(Screenshots, StatisticsWindowRendersInEnglishAndArabic)
+{
+    const struct
+    {
+        const char *language;
+        const char *picture;
+    } languages[] = {{"English", "statistics.png"}, {"Arabic", "statistics-arabic.png"}};
+    for (const auto &[language, pictureName] : languages) {
+        SCOPED_TRACE(language);
+        CoreTestbed bed;
+        QDir().mkpath(bed.dir.file("data/Lang"));
+        for (const char *name : {"English.ini", "Arabic.ini", "English.bmp", "Arabic.bmp"})
+            QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + name,
+                        bed.dir.file(QStringLiteral("data/Lang/") + name));
+        bed.core->lang.LanguageFile = QStringLiteral("%1.ini").arg(language);
+        // A month of checks: mostly kept mail, spam words and blocked senders most days, now
+        // and then a large or repeated message, and the last days' awaiting review.
+        const QDate today = bed.clock.current.date();
+        const auto add = [&bed, today](int daysAgo, MessageStatus status, Reason reason) {
+            bed.core->history.append(HistoryRecord {
+                "someone@example.com", "subject", "", "2048", keyOf(status), keyOf(reason),
+                today.addDays(-daysAgo).toString("yyyy-MM-dd").toLatin1() + " 09:05:07", "Home",
+                bed.core->history.nextMailNumber()});
+        };
+        for (int daysAgo = 0; daysAgo < 30; ++daysAgo) {
+            const auto times = [&](int n, MessageStatus status, Reason reason) {
+                for (int i = 0; i < n; ++i)
+                    add(daysAgo, status, reason);
+            };
+            times(4 + daysAgo * 7 % 9, MessageStatus::Kept, Reason::NoRule);
+            times(daysAgo % 4 == 1 ? 2 : 0, MessageStatus::Kept, Reason::FriendSender);
+            times(1 + daysAgo * 5 % 6, MessageStatus::Deleted, Reason::SpamWords);
+            times(daysAgo % 3 == 0 ? 3 : 1, MessageStatus::Deleted, Reason::BlockedSender);
+            times(daysAgo % 7 == 2 ? 1 : 0, MessageStatus::Deleted, Reason::TooLarge);
+            times(daysAgo % 10 == 4 ? 2 : 0, MessageStatus::Deleted, Reason::Repeated);
+            times(daysAgo < 3 ? 2 : 0, MessageStatus::AwaitingReview, Reason::TooOld);
+        }
+        frmStat viewer(*bed.core);
+        viewer.load();
+        viewer.mnuStatistics->trigger();
+        StatisticsWindow &window = *viewer.statisticsWindow();
+
+        const QPixmap picture = window.grab();
+        EXPECT_FALSE(picture.isNull());
+        const QString folder = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            EXPECT_TRUE(picture.save(folder + "/" + pictureName));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/textfile.h"
 #include "sortablerow.h"
 #include "statcommands.h"
+#include "statisticswindow.h"
 #include "store/historyfilter.h"
 #include "toolbarpictures.h"
 
@@ -163,6 +164,11 @@ frmStat::frmStat(KorvaneCore &core, QWidget *parent)
     // The engine switches the caption while a check runs, as it does the tray menu's.
     connect(&m_core.checkCycle, &CheckCycle::checkNowCaptionChanged, mnuCheckNow,
             &QAction::setText);
+    // Open statistics take in what a check has just recorded.
+    connect(&m_core.checkCycle, &CheckCycle::checkFinished, this, [this] {
+        if (m_statistics && m_statistics->isVisible())
+            m_statistics->refresh();
+    });
 }
 
 frmStat::~frmStat() = default;
@@ -191,6 +197,7 @@ void frmStat::buildMenus()
     mnuAccountEditor = item(mnuEdit, "mnuAccountEditor", "&Account Editor");
     mnuViewLog = item(mnuEdit, "mnuViewLog", "&View log file");
     mnuViewMessageText = item(mnuEdit, "mnuViewMessageText", "View &message text");
+    mnuStatistics = item(mnuEdit, "mnuStatistics", "Statis&tics");
     mnuEdit->addSeparator();
     mnuSelectAll = item(mnuEdit, "mnuSelectAll", "&Select All");
     mnuClear = item(mnuEdit, "mnuClear", "&Delete Selected");
@@ -233,6 +240,7 @@ void frmStat::buildMenus()
     on(mnuAccountEditor, &frmStat::accountEditorRequested);
     on(mnuViewLog, &frmStat::onViewLog);
     on(mnuViewMessageText, &frmStat::onViewMessage);
+    on(mnuStatistics, &frmStat::onStatistics);
     on(mnuSelectAll, [this] { lstStat->selectAll(); });
     on(mnuClear, &frmStat::onDelete);
     on(mnuSpamWords, &frmStat::spamWordsRequested);
@@ -523,6 +531,8 @@ void frmStat::onLanguagePicked(int index)
         FillCombos();
     }
     applyDirection();
+    if (m_statistics)
+        m_statistics->refresh();
     emit languageChanged();
 }
 
@@ -560,6 +570,7 @@ void frmStat::SetStatCaptions()
     mnuAccountEditor->setText(c("10110", "&Account Editor"));
     mnuViewLog->setText(c("70018", "&View log file"));
     mnuViewMessageText->setText(c("70019", "View &message text"));
+    mnuStatistics->setText(c("280160", "Statis&tics"));
     mnuSelectAll->setText(c("70020", "&Select All"));
     mnuClear->setText(c("70021", "&Delete Selected"));
     mnuFilter->setTitle(c("70022", "F&ilter"));
@@ -890,6 +901,8 @@ void frmStat::onDelete()
     // them back without their copies.
     if (history.SaveHist())
         history.LoadHistory();
+    if (m_statistics)
+        m_statistics->refresh();
     // The other rows keep their numbers until the next fill.
     for (int i = lstStat->topLevelItemCount() - 1; i >= 0; --i)
         if (deleted.contains(lstStat->topLevelItem(i)->text(mailNumberColumn).toInt()))
@@ -1012,4 +1025,16 @@ void frmStat::onAbout()
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
+}
+
+void frmStat::onStatistics()
+{
+    if (!m_statistics)
+        m_statistics
+            = new StatisticsWindow(m_core.services, m_core.history, m_core.env.clock, this);
+    else
+        m_statistics->refresh();
+    m_statistics->show();
+    m_statistics->raise();
+    m_statistics->activateWindow();
 }

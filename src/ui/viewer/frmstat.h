@@ -20,6 +20,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
+class StatisticsWindow;
 
 // The history viewer: the table of examined messages with its filters by check date,
 // account, status and sender category, the language selector, and the commands on the
@@ -94,6 +95,7 @@ public:
     QAction *mnuAccountEditor;
     QAction *mnuViewLog;
     QAction *mnuViewMessageText;
+    QAction *mnuStatistics;
     QAction *mnuSelectAll;
     QAction *mnuClear;
     QMenu *mnuFilter;
@@ -118,6 +120,8 @@ public:
 
     // Null until the about box is first opened.
     frmAbout *aboutBox() const { return m_about.get(); }
+    // Null until the statistics are first opened.
+    StatisticsWindow *statisticsWindow() const { return m_statistics; }
 
 signals:
     void helpRequested();
@@ -176,6 +180,7 @@ private:
     void onViewLog();
     void onClose();
     void onAbout();
+    void onStatistics();
 
     KorvaneCore &m_core;
     std::unique_ptr<Labels> m_labels;
@@ -186,6 +191,7 @@ private:
     bool m_fittingColumns = false;
     bool m_columnsSizedByUser = false;
     std::unique_ptr<frmAbout> m_about;
+    StatisticsWindow *m_statistics = nullptr; // a child of the viewer
     bool m_filling = false;
     BoxState m_box = BoxState::None;
     bool m_withoutTray = false;
