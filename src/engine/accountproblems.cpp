@@ -1,5 +1,6 @@
 #include "accountproblems.h"
 
+#include "lang/language.h"
 #include "platform/showntext.h"
 #include "store/services.h"
 
@@ -25,6 +26,19 @@ bool AccountProblems::recordEnd(const QByteArray &account, const SessionResult &
     return true;
 }
 
+namespace {
+
+// In right-to-left text, an account name, a time or a server's English line stays one piece
+// in its own direction: Qt's text layout does not honour the isolating marks, so each piece
+// is closed by a right-to-left mark, which keeps the neutral signs after it (comma, colon,
+// bracket) with the right-to-left text.
+QString isolated(const Services &services, const QString &text)
+{
+    return services.lang.isRightToLeft() ? text + QChar(0x200F) : text;
+}
+
+} // namespace
+
 QString AccountProblems::reasonText(const Services &services, const SessionResult &result)
 {
     QString reason;
@@ -48,16 +62,19 @@ QString AccountProblems::reasonText(const Services &services, const SessionResul
         reason = services.caption("280504", "the server did not answer in time");
         break;
     }
-    return result.serverText.isEmpty() ? reason
-                                       : reason + QStringLiteral(" (") + result.serverText + u')';
+    return result.serverText.isEmpty()
+        ? reason
+        : reason + QStringLiteral(" (") + isolated(services, result.serverText) + u')';
 }
 
 QString AccountProblems::listText(const Services &services, const QList<Problem> &problems)
 {
     QStringList lines {services.caption("280505", "The last check of these accounts failed:")};
     for (const Problem &p : problems)
-        lines << QStringLiteral("%1, %2: %3")
-                     .arg(shownText(p.account), p.at.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+        lines << QStringLiteral("%1%2, %3: %4")
+                     .arg(services.lang.isRightToLeft() ? QString(QChar(0x200F)) : QString())
+                     .arg(isolated(services, shownText(p.account)),
+                          isolated(services, p.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
                           p.reason);
     return lines.join(u'\n');
 }

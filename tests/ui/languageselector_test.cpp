@@ -103,6 +103,7 @@ TEST(LanguageSelector, SwitchesTheViewerToArabicAndBack)
     bed.pick("Arabic");
     EXPECT_EQ(bed.core->lang.LanguageFile, "Arabic.ini");
     EXPECT_EQ(viewer.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(bed.menu.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(viewer.optToday->text(), "اليوم");
     EXPECT_EQ(viewer.lstStat->headerItem()->text(5), "الحالة");
     EXPECT_EQ(itemsOf(viewer.cmbMessages),
@@ -119,6 +120,7 @@ TEST(LanguageSelector, SwitchesTheViewerToArabicAndBack)
     bed.pick("English");
     EXPECT_EQ(bed.core->lang.LanguageFile, "English.ini");
     EXPECT_EQ(viewer.layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(bed.menu.layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(viewer.optToday->text(), "Today");
     EXPECT_EQ(viewer.lstStat->headerItem()->text(5), "Status");
     EXPECT_EQ(itemsOf(viewer.cmbSender), QStringList({"All", "Friend", "Blocked", "Others"}));

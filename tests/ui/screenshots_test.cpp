@@ -375,7 +375,7 @@ TEST(Screenshots, ProblemsMenuAndListRender)
         TrayIcon tray(menu);
         KorvaneWindows windows(*bed.core, tray, menu);
         windows.loadViewer();
-        windows.viewer().load();
+        windows.applyMainCaptions();
         const Services &services = bed.core->services;
         menu.mnuProblems->setText(
             services.caption("280506", "Problems with %1 accounts...").arg(2));

@@ -158,6 +158,8 @@ void KorvaneWindows::showSettingsTab(int tab)
 void KorvaneWindows::applyMainCaptions()
 {
     m_main->applyLanguage();
+    // The tray menu reads in the pack's direction, both ways.
+    m_menu.setLayoutDirection(m_core.lang.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     setReviewCaption();
     if (m_review)
         m_review->applyCaptions();
