@@ -185,6 +185,9 @@ void CheckCycle::startSession(std::unique_ptr<MailSession> owned, const MailAcco
     session->setParent(this);
     m_session = session;
     m_sessionAccount = account.AccountName;
+    m_sessionPlace = QStringLiteral("%1 (%2:%3)")
+                         .arg(shownText(account.AccountName), shownText(account.MailServer))
+                         .arg(quint16(account.Port));
     connect(session, &MailSession::activity, this, [this, session] {
         if (session == m_session)
             restartTimeOut();
@@ -282,8 +285,18 @@ void CheckCycle::cutSessionShort(SessionStatus status)
 
 void CheckCycle::onTimeOut()
 {
+    const bool hadSession = m_session;
     cutSessionShort(SessionStatus::Timeout);
-    tell(caption("270013", "Connection Time Out, Checking has been cancelled."));
+    // The popup names the account whose server kept silent and what to do; the log names the
+    // account where its check began.
+    const QString text = caption("270013", "Connection Time Out, Checking has been cancelled.");
+    m_core.env.notifier.ShowTrayWindow(
+        hadSession ? m_sessionPlace + QStringLiteral(": ") + text + QLatin1Char('\n')
+                + caption("280511",
+                          "The server did not answer in time: check the network connection, or "
+                          "give the server more time in the settings (Connection Time Out).")
+                   : text);
+    m_core.log.Log(text);
     EndCheck();
 }
 

@@ -98,6 +98,7 @@ private:
     TransportFactory m_makeTransport;
     QPointer<MailSession> m_session;
     QByteArray m_sessionAccount; // the name of m_session's account
+    QString m_sessionPlace; // "Account (server:port)", for the texts
     AccountProblems m_problems;
     qint64 m_sessionSeconds = 0; // of m_session, by sessionClock
     int m_nextAccountIndex = 0;

@@ -183,9 +183,20 @@ TEST(ImapCheckE2e, RefusedConnectionIsReportedAndSilentServerEndsInTheTimeOut)
                             "IMAP Connection Error 0 : Connection refused",
                             "Finished checking  Closed  Account", "Begin checking  Silent  Account",
                             "Connection Time Out, Checking has been cancelled."}));
+    // The popups name each account with its server, and say what to check.
+    const auto place = [](const char *name, quint16 at) {
+        return QStringLiteral("%1 (127.0.0.1:%2): ").arg(QLatin1String(name)).arg(at);
+    };
     EXPECT_EQ(bed.notifier.popups,
-              (QStringList {"IMAP Connection Error  0 : Connection refused",
-                            "Connection Time Out, Checking has been cancelled."}));
+              (QStringList {place("Closed", closedPort)
+                                + "IMAP Connection Error  0 : Connection refused\nNothing "
+                                  "answers on that port: check the account's port and security "
+                                  "settings.",
+                            place("Silent", silent.port())
+                                + "Connection Time Out, Checking has been cancelled.\nThe "
+                                  "server did not answer in time: check the network "
+                                  "connection, or give the server more time in the settings "
+                                  "(Connection Time Out)."}));
     EXPECT_TRUE(bed.history().isEmpty());
     EXPECT_EQ(bed.server.inbox("e2e-imap-after").size(), 1);
 }

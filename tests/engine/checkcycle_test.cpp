@@ -114,7 +114,10 @@ TEST(CheckCycle, SilentServerEndsTheWholeCheckAfterTheTimeOut)
     EXPECT_FALSE(bed.nets[0]->isOpen);
     EXPECT_EQ(bed.nets.size(), 1);
     EXPECT_EQ(bed.notifier.popups,
-              QStringList {"Connection Time Out, Checking has been cancelled."});
+              QStringList {"Home (pop.home.test:110): Connection Time Out, Checking has been "
+                           "cancelled.\nThe server did not answer in time: check the network "
+                           "connection, or give the server more time in the settings (Connection "
+                           "Time Out)."});
     EXPECT_EQ(bed.log().last(), "Connection Time Out, Checking has been cancelled.");
     ASSERT_EQ(bed.statuses(), QList<SessionStatus> {SessionStatus::Timeout});
     EXPECT_EQ(bed.results[0].step, "UserSent");
