@@ -141,27 +141,49 @@ bool isWordChar(QChar c)
         || isApostrophe(c) || c == u'-';
 }
 
-// Where the next link of text starts at or after from ("http://", "https://", "www." at the
-// start of a word), or -1.
-qsizetype linkStart(QStringView text, qsizetype from)
+// Finds the starts of links ("http://", "https://", "www." at the start of a word) in a text
+// from left to right. Each pattern is searched for again only once its last hit lies behind,
+// so however many links a text holds, each pattern costs one walk over it.
+class LinkFinder
 {
-    qsizetype best = -1;
-    const auto consider = [&](qsizetype at) {
-        if (at >= 0 && (best < 0 || at < best))
-            best = at;
-    };
-    consider(text.indexOf(u"http://", from, Qt::CaseInsensitive));
-    consider(text.indexOf(u"https://", from, Qt::CaseInsensitive));
-    for (qsizetype at = text.indexOf(u"www.", from, Qt::CaseInsensitive);
-         at >= 0 && (best < 0 || at < best);
-         at = text.indexOf(u"www.", at + 1, Qt::CaseInsensitive)) {
-        if (at == 0 || !text.at(at - 1).isLetterOrNumber()) {
-            consider(at);
-            break;
-        }
+public:
+    explicit LinkFinder(QStringView text)
+        : m_text(text)
+    {
     }
-    return best;
-}
+
+    // The first link that starts at or after from, or -1; from never goes back.
+    qsizetype next(qsizetype from)
+    {
+        qsizetype best = -1;
+        for (int i = 0; i < patternCount; ++i) {
+            qsizetype &hit = m_hits[i];
+            if (hit == unsearched || (hit >= 0 && hit < from))
+                hit = search(i, from);
+            if (hit >= 0 && (best < 0 || hit < best))
+                best = hit;
+        }
+        return best;
+    }
+
+private:
+    static constexpr int patternCount = 3;
+    static constexpr qsizetype unsearched = -2;
+
+    qsizetype search(int pattern, qsizetype from) const
+    {
+        static constexpr QStringView patterns[patternCount] = {u"http://", u"https://", u"www."};
+        qsizetype at = m_text.indexOf(patterns[pattern], from, Qt::CaseInsensitive);
+        if (pattern == 2) {
+            while (at > 0 && m_text.at(at - 1).isLetterOrNumber())
+                at = m_text.indexOf(patterns[pattern], at + 1, Qt::CaseInsensitive);
+        }
+        return at;
+    }
+
+    QStringView m_text;
+    qsizetype m_hits[patternCount] = {unsearched, unsearched, unsearched};
+};
 
 // Where the link that starts at start ends: at a blank, a quote or a bracket.
 qsizetype linkEnd(QStringView text, qsizetype start)
@@ -224,10 +246,11 @@ public:
     // The links of text that is not shown, such as a tag's attributes.
     void addLinks(QStringView text)
     {
-        for (qsizetype start = linkStart(text, 0); start >= 0;) {
+        LinkFinder links(text);
+        for (qsizetype start = links.next(0); start >= 0;) {
             const qsizetype end = linkEnd(text, start);
             addHostTokens(linkHost(text.sliced(start, end - start)), linkPrefix(), m_tokens);
-            start = linkStart(text, end);
+            start = links.next(end);
         }
     }
 
@@ -236,8 +259,9 @@ private:
 
     void addRun(QStringView run)
     {
+        LinkFinder links(run);
         qsizetype from = 0;
-        for (qsizetype start = linkStart(run, 0); start >= 0; start = linkStart(run, from)) {
+        for (qsizetype start = links.next(0); start >= 0; start = links.next(from)) {
             addWords(run.sliced(from, start - from));
             from = linkEnd(run, start);
             addHostTokens(linkHost(run.sliced(start, from - start)), linkPrefix(), m_tokens);
@@ -553,7 +577,8 @@ void addAttachmentTokens(const CMessage &message, TokenSet &tokens)
     const bool hasAttachments = message.Attachment.size() > 1;
     tokens.add(hasAttachments ? "attachments:yes" : "attachments:no");
     for (qsizetype i = 1; i < message.Attachment.size(); ++i) {
-        const QString name = shownText(message.Attachment.at(i)).trimmed();
+        // A name in an encoded word of a charset other than ISO is still encoded.
+        const QString name = decodedHeaderText(message.Attachment.at(i)).trimmed();
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot < 0)
             continue;

@@ -10,7 +10,7 @@ class CMessage;
 constexpr qsizetype maxLearnTokens = 5000;
 
 // The tokens the learner counts for a message, each once, sorted, as UTF-8 bytes:
-// - "s:" + each word of the decoded subject;
+// - "s:" + each token of the decoded subject (its words, and "s:url:..." for a link);
 // - each word of the body text (HTML tags, comments, scripts and styles dropped, entities
 //   decoded), lower-case, 3 to 40 characters, numbers of at most 4 digits; Chinese and
 //   Japanese text as overlapping pairs of characters;

@@ -60,7 +60,7 @@ double chi2Q(double chi2, int degreesOfFreedom);
 // Fisher's combining of the estimates of a message's tokens (each token counted once) into
 // one probability, (1 + H - S) / 2 with H = chi2Q(-2 Σ ln f, 2n), S = chi2Q(-2 Σ ln(1-f), 2n)
 // over the n tokens used. counts holds the counts of the tokens the store knows; a token
-// missing from it was never seen.
+// missing from it, or with no count, was never seen and is left out whatever x is.
 LearnedScore learnedScore(const QList<QByteArray> &tokens,
                           const QHash<QByteArray, TokenCounts> &counts, TokenCounts totals,
                           LearnedCutoffs cutoffs, const LearnerParameters &parameters = {});

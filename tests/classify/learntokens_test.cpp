@@ -141,7 +141,8 @@ TEST(LearnTokens, HeaderTokens)
         return m;
     };
     CMessage withFiles;
-    withFiles.Attachment = {"", "Report.PDF", "noextension", "odd.ex e"};
+    withFiles.Attachment
+        = {"", "Report.PDF", "noextension", "odd.ex e", "=?UTF-8?B?QmVyaWNodC5kb2N4?="};
     const Case cases[] = {
         {"the Return-Path decides",
          withSender("bounce@mail.sender.example", "Joe <joe@other.example>", ""),
@@ -157,7 +158,7 @@ TEST(LearnTokens, HeaderTokens)
          {"from-domain:com.au"}},
         {"attachments and their types",
          withFiles,
-         {"attachments:yes", "attachment-ext:pdf"},
+         {"attachments:yes", "attachment-ext:pdf", "attachment-ext:docx"},
          {"attachments:no", "attachment-ext:noextension", "attachment-ext:ex e"}},
     };
     for (const Case &c : cases)
