@@ -365,7 +365,7 @@ char32_t entityCode(QStringView name)
         if (name == QStringView(e.name))
             return e.code;
         // "Eacute" is the capital of "eacute"; the Latin-1 capitals lie 0x20 below.
-        if (e.code >= 0xE0 && e.code != 0xF7 && !name.isEmpty() && name.front().isUpper()
+        if (e.code >= 0xE0 && !name.isEmpty() && name.front().isUpper()
             && name.compare(QStringView(e.name), Qt::CaseInsensitive) == 0)
             return e.code - 0x20;
     }
