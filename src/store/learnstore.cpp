@@ -441,20 +441,16 @@ LearnStore::Opened LearnStore::openConnection()
     if (!c.check(code))
         return isDamage(code) ? Opened::Damaged : Opened::Failed;
     sqlite3_extended_result_codes(db, 1);
+    // SQLite applies the log to the database file when the last connection closes, and
+    // removes it, even the log of a file it then finds damaged: until the file is known to be
+    // a store of ours, closing leaves both as they are, so that they go aside as found.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A second copy, or a tool reading the file, holds a lock only briefly.
     sqlite3_busy_timeout(db, 5000);
 
     // SQLite reads the file first here, so this is where a file of another kind shows.
-    // WAL: a commit is one append to the log, and a killed program leaves the log's
-    // uncommitted end behind, which the next opening ignores. synchronous=FULL syncs the log
-    // at every commit, so a batch the user was told is learned survives a power cut too; a
-    // batch is one commit, so the sync costs once per batch, not per message.
-    const std::optional<QList<QByteArray>> mode = c.rows("PRAGMA journal_mode = WAL");
-    if (!mode)
-        return isDamage(c.errorCode) ? Opened::Damaged : Opened::Failed;
-    if (!c.exec("PRAGMA synchronous = FULL") || !c.exec("PRAGMA foreign_keys = ON")
-        || !c.prepareTransactions())
-        return Opened::Failed;
+    // Nothing is written before the file is known to be a store of ours: a damaged file is
+    // set aside as it was found.
     const std::optional<QList<QByteArray>> quickCheck = c.rows("PRAGMA quick_check");
     if (!quickCheck)
         return isDamage(c.errorCode) ? Opened::Damaged : Opened::Failed;
@@ -468,7 +464,27 @@ LearnStore::Opened LearnStore::openConnection()
     const int versionNumber = version->value(0).toInt();
     if (versionNumber > schemaVersion)
         return Opened::Newer;
-    if (versionNumber == 0 && tables->isEmpty()) {
+    const bool isNew = versionNumber == 0 && tables->isEmpty();
+    if (!isNew) {
+        const QList<QByteArray> expected(schema.begin(), schema.end());
+        if (versionNumber != schemaVersion || *tables != expected)
+            return Opened::Damaged;
+        const std::optional<QList<QByteArray>> totals
+            = c.rows("SELECT group_concat(class) FROM (SELECT class FROM totals ORDER BY class)");
+        if (!totals)
+            return isDamage(c.errorCode) ? Opened::Damaged : Opened::Failed;
+        if (*totals != QList<QByteArray> {"0,1"})
+            return Opened::Damaged;
+    }
+
+    // WAL: a commit is one append to the log, and a killed program leaves the log's
+    // uncommitted end behind, which the next opening ignores. synchronous=FULL syncs the log
+    // at every commit, so that a batch the user was told is learned survives a power cut
+    // too; a batch is one commit, so the sync costs once per batch, not once per message.
+    if (!c.rows("PRAGMA journal_mode = WAL") || !c.exec("PRAGMA synchronous = FULL")
+        || !c.exec("PRAGMA foreign_keys = ON") || !c.prepareTransactions())
+        return Opened::Failed;
+    if (isNew) {
         Transaction transaction(c);
         bool made = transaction.isBegun();
         for (const char *sql : schema)
@@ -479,14 +495,8 @@ LearnStore::Opened LearnStore::openConnection()
             && transaction.commit();
         if (!made)
             return Opened::Failed;
-    } else {
-        const QList<QByteArray> expected(schema.begin(), schema.end());
-        const std::optional<QList<QByteArray>> totals
-            = c.rows("SELECT group_concat(class) FROM (SELECT class FROM totals ORDER BY class)");
-        if (versionNumber != schemaVersion || *tables != expected || !totals
-            || *totals != QList<QByteArray> {"0,1"})
-            return Opened::Damaged;
     }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     // Left behind with another mode by an older file of the same name.
     for (const char *companion : {"-wal", "-shm"}) {
         if (QFileInfo::exists(m_path + QLatin1String(companion)))
