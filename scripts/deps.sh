@@ -3,10 +3,10 @@
 # Usage: scripts/deps.sh run|demo|test
 set -euo pipefail
 
-# librsvg2-bin renders the icon's sizes from its SVG. Qt Charts' CMake files look for Qt's
+# librsvg2-bin renders the icon's sizes from its SVG. libsqlite3-dev: the learner's store. Qt Charts' CMake files look for Qt's
 # OpenGL module, which qt6-charts-dev does not bring along on Debian 12.
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-multimedia-dev qt6-charts-dev
-                libqt6opengl6-dev libgl-dev libxkbcommon-dev librsvg2-bin)
+                libqt6opengl6-dev libgl-dev libxkbcommon-dev librsvg2-bin libsqlite3-dev)
 run_packages=(xvfb openbox tint2 fonts-dejavu-core ca-certificates)
 # start.sh --demo: the run packages and a private mail server (scripts/mailserver.sh).
 demo_packages=(dovecot-core dovecot-pop3d dovecot-imapd openssl python3)
