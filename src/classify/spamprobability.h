@@ -1,17 +1,11 @@
 #pragma once
 
+#include "store/tokencounts.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
-
-// How many learned spam and ham messages held a token; for the totals, how many spam and ham
-// messages were learned at all.
-struct TokenCounts
-{
-    qint64 spam = 0;
-    qint64 ham = 0;
-};
 
 // The knobs of Robinson's estimate and of the choice of tokens.
 struct LearnerParameters

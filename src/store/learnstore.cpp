@@ -636,7 +636,7 @@ QHash<QByteArray, TokenCounts> LearnStore::counts(const QList<QByteArray> &token
         Query query(c.findToken);
         query.bind(1, token);
         if (query.step() == SQLITE_ROW)
-            found.insert(token, TokenCounts {quint32(query.number(0)), quint32(query.number(1))});
+            found.insert(token, TokenCounts {query.number(0), query.number(1)});
     }
     if (isInTransaction)
         (void)c.run(c.commit);

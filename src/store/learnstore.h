@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tokencounts.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -21,14 +23,6 @@ struct TrainingItem
     QByteArray digest;
     LearnedClass learnedClass = LearnedClass::Spam;
     QList<QByteArray> tokens;
-};
-
-// In how many learned messages of each class a token occurs.
-struct TokenCounts
-{
-    quint32 spam = 0;
-    quint32 ham = 0;
-    friend bool operator==(const TokenCounts &, const TokenCounts &) = default;
 };
 
 // What one train() did with its batch.

@@ -19,7 +19,7 @@
 
 namespace {
 
-using Counts = std::map<QByteArray, std::pair<quint32, quint32>>;
+using Counts = std::map<QByteArray, std::pair<qint64, qint64>>;
 
 TrainingItem item(const QByteArray &digest, LearnedClass learnedClass,
                   const QList<QByteArray> &tokens)
@@ -303,7 +303,7 @@ namespace {
 void expectWholeBatches(const LearnStore &store, int last)
 {
     using namespace LearnBatches;
-    std::map<QByteArray, std::array<quint32, 2>> expected;
+    std::map<QByteArray, std::array<qint64, 2>> expected;
     int spam = 0;
     int ham = 0;
     for (int k = 0; k <= last + 2; ++k) {
@@ -338,7 +338,7 @@ void expectWholeBatches(const LearnStore &store, int last)
     const QHash<QByteArray, TokenCounts> counts = store.counts(all);
     int wrong = 0;
     for (const QByteArray &t : all) {
-        const std::array<quint32, 2> want = expected[t];
+        const std::array<qint64, 2> want = expected[t];
         const TokenCounts have = counts.value(t);
         if (have.spam != want[0] || have.ham != want[1])
             ++wrong;
