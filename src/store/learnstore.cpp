@@ -409,6 +409,8 @@ LearnStore::~LearnStore() = default;
 bool LearnStore::open()
 {
     m_connection.reset();
+    // Learning from the command line may come before the program's first start.
+    makePrivateFolder(QFileInfo(m_path).absolutePath());
     Opened opened = openConnection();
     if (opened == Opened::Damaged || opened == Opened::Newer) {
         setAsideDamaged(

@@ -27,7 +27,7 @@ run_headless --version
 [ "$(cat "$work/out")" = "Korvane 3.2" ] || fail "--version printed: $(cat "$work/out")"
 run_headless --help
 [ "$status" = 0 ] || fail "--help ended with $status: $(cat "$work/err")"
-for option in --check-now --quit --version --help; do
+for option in --check-now --quit --version --help --learn-spam --learn-ham --classify; do
     grep -q -e "$option" "$work/out" || fail "--help does not list $option"
 done
 grep -q 'spam' "$work/out" || fail "--help does not describe Korvane"
@@ -43,6 +43,30 @@ for option in --check-now --quit; do
 done
 [ "$(files)" = "$before" ] || fail "a request made a file: $(diff <(echo "$before") <(files))"
 ok "--check-now and --quit without a running copy"
+
+# 2b. Learning and classifying from the terminal, without a running copy: the learner's store
+# is made private in the data folder, a second learning counts nothing twice.
+mkdir -p "$work/mail/spam" "$work/mail/ham"
+for n in 1 2 3; do
+    printf 'From: deals@cheap.example\nSubject: cheap pills %s\n\nviagra casino bonus %s\n' \
+        "$n" "$n" >"$work/mail/spam/$n.eml"
+    printf 'From: ann@work.example\nSubject: minutes %s\n\nagenda meeting budget %s\n' \
+        "$n" "$n" >"$work/mail/ham/$n.eml"
+done
+run_headless --learn-spam "$work/mail/spam"
+[ "$status" = 0 ] || fail "--learn-spam ended with $status: $(cat "$work/err")"
+grep -q '3 messages learned as spam (3 new' "$work/err" || fail "--learn-spam said: $(cat "$work/err")"
+run_headless --learn-ham "$work/mail/ham" "$work/mail/ham"
+grep -q '6 messages learned as ham (3 new, 0 moved from spam, 3 known already)' "$work/err" \
+    || fail "--learn-ham said: $(cat "$work/err")"
+[ "$(stat -c %a "$app/Learned.db")" = 600 ] || fail "Learned.db is not private"
+run_headless --classify "$work/mail/spam/1.eml"
+[ "$status" = 0 ] || fail "--classify ended with $status: $(cat "$work/err")"
+grep -qP "^\Q$work/mail/spam/1.eml\E\t(spam|unsure|ham)\t[01]\.[0-9]{4}\t" "$work/out" \
+    || fail "--classify printed: $(cat "$work/out")"
+run_headless --learn-spam
+[ "$status" = 1 ] || fail "--learn-spam without a path ended with $status"
+ok "--learn-spam, --learn-ham and --classify without a running copy"
 
 # 3. A running copy on a display with a tray.
 start_display
