@@ -86,6 +86,7 @@ Outcome korvane(const QString &split, const QString &dataDir)
     LearnStore store(dataDir, services);
     store.open();
     Learner learner(store);
+    learner.holdSnapshot();
     std::printf("  Korvane learned %d spam and %d ham\n", store.spamCount(), store.hamCount());
 
     Outcome outcome;

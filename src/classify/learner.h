@@ -28,8 +28,13 @@ public:
     // learned in the other class moves. Nothing when the store refused the batch (reported).
     std::optional<TrainResult> learn(const QList<QByteArray> &texts, LearnedClass learnedClass);
 
-    // The message's score against what is learned, banded by the cutoffs.
+    // The message's score against what is learned, banded by the cutoffs: against the
+    // snapshot while one is held, else against the store as it is now.
     LearnedScore score(const CMessage &message, LearnedCutoffs cutoffs) const;
+    // Reads everything learned into memory for the many scores of a check, until release();
+    // learning releases it too, so that a score never lags behind what was learned.
+    void holdSnapshot();
+    void release() { m_snapshot.reset(); }
 
     // Where the bands begin at each security level: the stricter the level, the lower the
     // probability it takes for spam and the narrower the band of ham.
@@ -37,4 +42,5 @@ public:
 
 private:
     LearnStore &m_store;
+    std::optional<LearnStore::Snapshot> m_snapshot;
 };

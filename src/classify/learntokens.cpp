@@ -572,6 +572,23 @@ void addSenderTokens(const CMessage &message, TokenSet &tokens)
     tokens.add(withPrefix("from-domain:", labels.sliced(labels.size() - keep).join(u'.')));
 }
 
+// The words of the header fields that tell most about where a message came from and whom it
+// was sent to, each field's words marked as its own: a name or host seen in spam's "From" says
+// something else than the same word in a body.
+void addHeaderTokens(const CMessage &message, TokenSet &tokens)
+{
+    const std::pair<const char *, const QByteArray *> fields[] = {
+        {"from:", &message.from},        {"to:", &message.MessageTo},
+        {"reply-to:", &message.ReplyTo}, {"rcvd:", &message.Received},
+        {"msgid:", &message.MessageID},
+    };
+    for (const auto &[prefix, value] : fields) {
+        TextTokens text(tokens, prefix);
+        text.put(QStringView(decodedHeaderText(*value)));
+        text.breakWord();
+    }
+}
+
 void addAttachmentTokens(const CMessage &message, TokenSet &tokens)
 {
     const bool hasAttachments = message.Attachment.size() > 1;
@@ -596,6 +613,7 @@ QList<QByteArray> learnTokens(const CMessage &message)
 {
     TokenSet tokens;
     addSenderTokens(message, tokens);
+    addHeaderTokens(message, tokens);
     addAttachmentTokens(message, tokens);
     addSubjectTokens(message.Subject, tokens);
     addBodyTokens(message.MessageBody, tokens);

@@ -95,6 +95,8 @@ public:
             m_err << "The learner's store cannot be opened: " << m_store.path() << Qt::endl;
             return 1;
         }
+        if (m_command.mode == LearnMode::Classify)
+            m_learner.holdSnapshot();
         bool ok = true;
         for (const QString &path : m_command.paths) {
             QString error;

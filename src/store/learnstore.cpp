@@ -206,6 +206,7 @@ struct LearnDatabase
     Statement addToken;
     Statement dropEmptyToken;
     Statement findToken;
+    Statement allTokens;
     Statement readTotal;
     Statement addTotal;
     // The first error of the current change, as SQLite words it, and its code.
@@ -243,6 +244,7 @@ struct LearnDatabase
             && prepare(dropEmptyToken,
                        "DELETE FROM tokens WHERE token = ?1 AND spam = 0 AND ham = 0")
             && prepare(findToken, "SELECT spam, ham FROM tokens WHERE token = ?1")
+            && prepare(allTokens, "SELECT token, spam, ham FROM tokens")
             && prepare(readTotal, "SELECT messages FROM totals WHERE class = ?1")
             && prepare(addTotal,
                        "UPDATE totals SET messages = max(messages + ?2, 0) WHERE class = ?1");
@@ -643,6 +645,24 @@ QHash<QByteArray, TokenCounts> LearnStore::counts(const QList<QByteArray> &token
     if (isInTransaction)
         (void)c.run(c.commit);
     return found;
+}
+
+LearnStore::Snapshot LearnStore::snapshot() const
+{
+    Snapshot taken;
+    if (!m_connection)
+        return taken;
+    LearnDatabase &c = *m_connection;
+    // One read transaction: the counts and the totals of one and the same state.
+    const bool isInTransaction = c.run(c.beginRead);
+    Query query(c.allTokens);
+    while (query.step() == SQLITE_ROW)
+        taken.counts.insert(query.blob(0).toByteArray(),
+                            TokenCounts {query.number(1), query.number(2)});
+    taken.totals = TokenCounts {spamCount(), hamCount()};
+    if (isInTransaction)
+        (void)c.run(c.commit);
+    return taken;
 }
 
 int LearnStore::messageCount(LearnedClass learnedClass) const

@@ -69,6 +69,14 @@ public:
 
     // The counts of the tokens that occur in a learned message; the others are left out.
     QHash<QByteArray, TokenCounts> counts(const QList<QByteArray> &tokens) const;
+    // Every token's counts with the totals, read at once: what a check of many messages
+    // looks up in memory instead of asking the file for each message.
+    struct Snapshot
+    {
+        QHash<QByteArray, TokenCounts> counts;
+        TokenCounts totals;
+    };
+    Snapshot snapshot() const;
     int spamCount() const;
     int hamCount() const;
     std::optional<LearnedClass> classOf(const QByteArray &digest) const;

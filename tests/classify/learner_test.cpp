@@ -43,6 +43,15 @@ TEST(Learner, IsReadyAtTwentyOfEachClassAndScoresByWhatItLearned)
     const LearnedScore score = learner.score(offer, Learner::cutoffsFor(SecurityLevel::Normal));
     EXPECT_EQ(score.band, LearnedBand::Spam);
     EXPECT_FALSE(score.strongest.isEmpty());
+
+    // A snapshot scores as the store does, and learning lets it go.
+    learner.holdSnapshot();
+    const LearnedScore fromMemory
+        = learner.score(offer, Learner::cutoffsFor(SecurityLevel::Normal));
+    EXPECT_EQ(fromMemory.probability, score.probability);
+    ASSERT_TRUE(learner.learn(texts(40, "bonus for you casino winner"), LearnedClass::Ham));
+    EXPECT_LT(learner.score(offer, Learner::cutoffsFor(SecurityLevel::Normal)).probability,
+              score.probability);
 }
 
 // A stricter level takes a lower probability for spam and a narrower band for ham.

@@ -140,6 +140,11 @@ TEST(LearnTokens, HeaderTokens)
         m.Sender = std::move(sender);
         return m;
     };
+    CMessage withHeaders;
+    withHeaders.from = "=?UTF-8?Q?J=C3=B6rg?= <joerg@shop.example>";
+    withHeaders.MessageTo = "ann@home.example";
+    withHeaders.Received = "from mx.bulk.example ([203.0.113.9]) by in.home.example";
+    withHeaders.MessageID = "abc123@mailer.bulk.example";
     CMessage withFiles;
     withFiles.Attachment
         = {"", "Report.PDF", "noextension", "odd.ex e", "=?UTF-8?B?QmVyaWNodC5kb2N4?="};
@@ -156,6 +161,11 @@ TEST(LearnTokens, HeaderTokens)
          withSender("", "undisclosed", "list@lists.example.com.au"),
          {"from-domain:lists.example.com.au", "from-domain:example.com.au"},
          {"from-domain:com.au"}},
+        {"the words of From, To, Received and Message-ID, each field's marked as its own",
+         withHeaders,
+         {"from:jörg", "from:joerg", "from:shop", "to:ann", "to:home", "rcvd:bulk", "rcvd:203",
+          "msgid:mailer", "msgid:abc123"},
+         {"jörg", "ann", "from:ann", "to:jörg", "bulk"}},
         {"attachments and their types",
          withFiles,
          {"attachments:yes", "attachment-ext:pdf", "attachment-ext:docx"},
