@@ -1,6 +1,7 @@
 #include "learncommand.h"
 
 #include "classify/learner.h"
+#include "classify/learnfrommail.h"
 #include "lang/language.h"
 #include "message/cmessage.h"
 #include "message/mailsource.h"
@@ -95,38 +96,55 @@ public:
             m_err << "The learner's store cannot be opened: " << m_store.path() << Qt::endl;
             return 1;
         }
-        if (m_command.mode == LearnMode::Classify)
-            m_learner.holdSnapshot();
-        bool ok = true;
-        for (const QString &path : m_command.paths) {
-            QString error;
-            const bool read = MailSource::forEachMessage(
-                path, [this](const MailSource::Message &m) { return take(m); }, &error);
-            if (!read) {
-                m_err << "Cannot read " << error << Qt::endl;
-                ok = false;
-            }
-            if (m_failed)
-                break;
-        }
-        if (m_command.mode != LearnMode::Classify) {
-            flush();
-            m_err << summary() << Qt::endl;
-        }
-        return ok && !m_failed ? 0 : 1;
+        return m_command.mode == LearnMode::Classify ? classifyAll() : learnAll();
     }
 
 private:
-    bool take(const MailSource::Message &message)
+    int classifyAll()
     {
-        if (m_command.mode == LearnMode::Classify) {
-            classify(message);
-            return true;
+        m_learner.holdSnapshot();
+        bool ok = true;
+        for (const QString &path : m_command.paths) {
+            QString error;
+            if (!MailSource::forEachMessage(
+                    path,
+                    [this](const MailSource::Message &m) {
+                        classify(m);
+                        return true;
+                    },
+                    &error)) {
+                m_err << "Cannot read " << error << Qt::endl;
+                ok = false;
+            }
         }
-        m_batch << message.text;
-        if (m_batch.size() >= m_command.batchSize)
-            flush();
-        return !m_failed;
+        return ok ? 0 : 1;
+    }
+
+    int learnAll()
+    {
+        const bool isSpam = m_command.mode == LearnMode::Spam;
+        const LearnedFromMail done = learnFromMail(
+            m_learner, m_command.paths, isSpam ? LearnedClass::Spam : LearnedClass::Ham,
+            m_command.batchSize, [this](int read) {
+                m_err << read << " messages read..." << Qt::endl;
+                return true;
+            });
+        for (const QString &error : done.unreadable)
+            m_err << "Cannot read " << error << Qt::endl;
+        if (!done.isStored)
+            m_err << "The store refused a batch; nothing of it was learned." << Qt::endl;
+        m_err << QStringLiteral("%1 messages learned as %2 (%3 new, %4 moved from %5, %6 known "
+                                "already); the learner knows %7 spam and %8 ham.")
+                     .arg(done.read)
+                     .arg(isSpam ? QStringLiteral("spam") : QStringLiteral("ham"))
+                     .arg(done.result.trained)
+                     .arg(done.result.moved)
+                     .arg(isSpam ? QStringLiteral("ham") : QStringLiteral("spam"))
+                     .arg(done.result.skipped)
+                     .arg(m_store.spamCount())
+                     .arg(m_store.hamCount())
+              << Qt::endl;
+        return done.unreadable.isEmpty() && done.isStored ? 0 : 1;
     }
 
     void classify(const MailSource::Message &message)
@@ -137,39 +155,6 @@ private:
         m_out << message.origin << '\t' << bandWord(score.band) << '\t'
               << QString::number(score.probability, 'f', 4) << '\t' << strongestText(score)
               << Qt::endl;
-    }
-
-    void flush()
-    {
-        if (m_batch.isEmpty() || m_failed)
-            return;
-        const std::optional<TrainResult> result = m_learner.learn(
-            m_batch, m_command.mode == LearnMode::Spam ? LearnedClass::Spam : LearnedClass::Ham);
-        if (!result) {
-            m_err << "The store refused the batch; nothing of it was learned." << Qt::endl;
-            m_failed = true;
-            return;
-        }
-        m_read += int(m_batch.size());
-        m_result.trained += result->trained;
-        m_result.moved += result->moved;
-        m_result.skipped += result->skipped;
-        m_batch.clear();
-        m_err << m_read << " messages read..." << Qt::endl;
-    }
-
-    QString summary() const
-    {
-        return QStringLiteral("%1 messages learned as %2 (%3 new, %4 moved from %5, %6 known "
-                              "already); the learner knows %7 spam and %8 ham.")
-            .arg(m_read)
-            .arg(m_command.mode == LearnMode::Spam ? QStringLiteral("spam") : QStringLiteral("ham"))
-            .arg(m_result.trained)
-            .arg(m_result.moved)
-            .arg(m_command.mode == LearnMode::Spam ? QStringLiteral("ham") : QStringLiteral("spam"))
-            .arg(m_result.skipped)
-            .arg(m_store.spamCount())
-            .arg(m_store.hamCount());
     }
 
     const LearnCommand &m_command;
@@ -184,10 +169,6 @@ private:
     Services m_services;
     LearnStore m_store;
     Learner m_learner;
-    QList<QByteArray> m_batch;
-    int m_read = 0;
-    TrainResult m_result;
-    bool m_failed = false;
 };
 
 } // namespace
