@@ -16,6 +16,7 @@ KorvaneCore::KorvaneCore(const CoreEnvironment &environment)
                     environment.autostartEntry)
     , history(environment.dataDir, services, environment.clock)
     , reviewQueue(environment.dataDir, services)
+    , learnStore(environment.dataDir, services)
     , serverReview(
           lists, history, reviewQueueCalls(reviewQueue), listFiles, services,
           [] { return std::make_unique<TcpTransport>(); },

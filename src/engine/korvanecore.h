@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkcycle.h"
+#include "classify/learner.h"
 #include "extratimer.h"
 #include "lang/language.h"
 #include "serverreview.h"
@@ -77,6 +78,10 @@ public:
     History history;
     // The messages that wait for the user's decision while "Ask me before deleting" is on.
     ReviewQueue reviewQueue;
+    // What the learner learned ("Learned.db"), and the learner over it. The store is opened
+    // where the learner is first used, so that a user who never learns gets no database.
+    LearnStore learnStore;
+    Learner learner {learnStore};
     ExtraTimer tmrCheck;
     ExtraTimer tmrTimeOut;
     bool IsChecking = false;

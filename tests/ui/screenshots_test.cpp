@@ -282,6 +282,15 @@ TEST(Screenshots, SettingsTabsAndAttachmentPickerRender)
     main.SSTab1->setCurrentIndex(2);
     main.cmdLow->click();
     const QPixmap level = main.grab();
+    // Some learned already, the rest still to go.
+    ASSERT_TRUE(bed.core->learnStore.open());
+    QList<QByteArray> spamTexts;
+    for (int n = 1; n <= 12; ++n)
+        spamTexts << "Subject: offer " + QByteArray::number(n) + "\r\n\r\ncasino bonus\r\n";
+    ASSERT_TRUE(bed.core->learner.learn(spamTexts, LearnedClass::Spam));
+    main.showSettings();
+    main.SSTab1->setCurrentIndex(3);
+    const QPixmap learning = main.grab();
 
     main.cmdAddExt->click();
     ASSERT_NE(main.addExtWindow(), nullptr);
@@ -302,6 +311,7 @@ TEST(Screenshots, SettingsTabsAndAttachmentPickerRender)
         QDir().mkpath(folder);
         EXPECT_TRUE(spam.save(folder + "/settings-spam.png"));
         EXPECT_TRUE(level.save(folder + "/settings-level.png"));
+        EXPECT_TRUE(learning.save(folder + "/settings-learning.png"));
         EXPECT_TRUE(pickerPicture.save(folder + "/attachment-picker.png"));
     }
 }

@@ -4,14 +4,17 @@
 #include "ui/editors/filepicker.h"
 #include "ui/editors/frmaddext.h"
 #include "ui/editors/frmmain.h"
+#include "ui/editors/learningtab.h"
 #include "ui/tray/traymenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -240,7 +243,8 @@ TEST(SettingsWindow, EveryCaptionIsWholeInEnglishAndInALongerLanguage)
 
     // Every caption the two windows use, about twice as long as a typical English one.
     QByteArray pack = "[Korvane]\r\n";
-    for (const auto &[first, last] : {std::pair {10000, 10163}, {60000, 60004}, {280240, 280259}}) {
+    for (const auto &[first, last] :
+         {std::pair {10000, 10163}, {60000, 60004}, {280240, 280259}, {280609, 280614}}) {
         for (int key = first; key <= last; ++key)
             pack += QByteArray::number(key) + "=Eine recht ausf\xc3\xbchrliche Beschriftung "
                 + QByteArray::number(key) + " f\xc3\xbcr diese Stelle\r\n";
@@ -351,4 +355,53 @@ TEST(SettingsWindow, DeleteRemovesTheSelectedTypeAndSelectsTheFirst)
     EXPECT_EQ(types.count(), 0);
     bed.main.cmdOK->click();
     EXPECT_EQ(bed.dir.read("data/Settings.ini"), "\r\n");
+}
+
+// The Learning tab learns what the user points it to and says how far the learner is; it
+// forgets only when the user says yes.
+TEST(SettingsWindow, LearningTabLearnsFromAFolderOrAnMboxAndForgetsOnlyWhenAsked)
+{
+    SettingsBed bed;
+    for (int n = 1; n <= 3; ++n)
+        bed.dir.write(QStringLiteral("mail/spam/%1.eml").arg(n),
+                      "Subject: offer " + QByteArray::number(n) + "\n\ncasino bonus\n");
+    bed.dir.write("mail/ham.mbox",
+                  "From a\nSubject: minutes\n\nagenda\n\nFrom b\n"
+                  "Subject: lunch\n\nat noon\n");
+    LearningTab &tab = *bed.main.learningTab();
+    QList<bool> pickedFolders;
+    tab.setPathPicker([&](QWidget *, const QString &, bool folder) {
+        pickedFolders << folder;
+        return bed.dir.file(folder ? "mail/spam" : "mail/ham.mbox");
+    });
+    bed.main.showSettings();
+    EXPECT_EQ(bed.main.SSTab1->tabText(3), "Learning");
+    EXPECT_EQ(tab.lblLearned->text(), "Learned so far: 0 spam and 0 ham messages.");
+    EXPECT_EQ(tab.lblReady->text(),
+              "The learner judges nothing until it has learned 20 of "
+              "each: 20 more spam and 20 more ham to go.");
+    EXPECT_FALSE(tab.cmdForget->isEnabled());
+    EXPECT_FALSE(QFile::exists(bed.core->learnStore.path())) << "made before anything was learned";
+
+    tab.cmdLearnSpam->menu()->actions().at(0)->trigger();
+    tab.cmdLearnHam->menu()->actions().at(1)->trigger();
+    EXPECT_EQ(pickedFolders, (QList<bool> {true, false}));
+    EXPECT_EQ(bed.prompter.warnings,
+              (QStringList {"3 messages learned (3 new, 0 moved from the other class, 0 known "
+                            "already).",
+                            "2 messages learned (2 new, 0 moved from the other class, 0 known "
+                            "already)."}));
+    EXPECT_EQ(tab.lblLearned->text(), "Learned so far: 3 spam and 2 ham messages.");
+    EXPECT_EQ(tab.lblReady->text(),
+              "The learner judges nothing until it has learned 20 of "
+              "each: 17 more spam and 18 more ham to go.");
+
+    bed.prompter.answers = {false};
+    tab.cmdForget->click();
+    EXPECT_EQ(bed.core->learnStore.spamCount(), 3);
+    bed.prompter.answers = {true};
+    tab.cmdForget->click();
+    EXPECT_EQ(bed.prompter.questions.size(), 2);
+    EXPECT_EQ(tab.lblLearned->text(), "Learned so far: 0 spam and 0 ham messages.");
+    EXPECT_FALSE(tab.cmdForget->isEnabled());
 }

@@ -1,5 +1,7 @@
 #include "frmmain.h"
 
+#include "learningtab.h"
+
 #include "engine/korvanecore.h"
 #include "filepicker.h"
 #include "frmaddext.h"
@@ -142,6 +144,8 @@ frmMain::frmMain(KorvaneCore &core, TrayMenu &trayMenu, QWidget *parent)
     SSTab1->addTab(buildGeneralTab(), QStringLiteral("General Settings"));
     SSTab1->addTab(buildSpamTab(), QStringLiteral("Spam Settings"));
     SSTab1->addTab(buildLevelTab(), QStringLiteral("Security Level"));
+    m_learning = new LearningTab(m_core);
+    SSTab1->addTab(m_learning, QStringLiteral("Learning"));
 
     cmdOK = new QPushButton(QStringLiteral("&Ok"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -375,6 +379,7 @@ void frmMain::showSettings()
     cmbExt->setCurrentIndex(cmbExt->count() > 0 ? 0 : -1);
     onLogToggled();
     m_levels->showStoredLevel();
+    m_learning->showCounts();
 }
 
 void frmMain::showFromTray()
@@ -595,6 +600,8 @@ void frmMain::SetCaptions()
     SSTab1->setTabText(0, c("10139", "General Settings"));
     SSTab1->setTabText(1, c("10140", "Spam Settings"));
     SSTab1->setTabText(2, c("10141", "Security Level"));
+    SSTab1->setTabText(3, c("280609", "Learning"));
+    m_learning->SetCaptions();
     l.Label7->setText(c("10030", "Connection Time Out:"));
     l.Label8->setText(c("10029", "Seconds"));
     l.Label12->setText(c("10026", "Check for new Messages every:"));

@@ -8,6 +8,7 @@
 #include <memory>
 
 class FilePicker;
+class LearningTab;
 class frmAddExt;
 class KorvaneCore;
 class TrayMenu;
@@ -41,6 +42,8 @@ public:
     frmAddExt *addExtWindow() const;
 
     QTabWidget *SSTab1;
+    // The fourth tab.
+    LearningTab *learningTab() const { return m_learning; }
     QLineEdit *txtTimeOut;
     QLineEdit *txtCheckPeriod;
     QCheckBox *chkStartWWin;
@@ -117,5 +120,6 @@ private:
     std::unique_ptr<SecurityLevelPanel> m_levels;
     std::unique_ptr<FilePicker> m_dialogPicker;
     FilePicker *m_filePicker;
+    LearningTab *m_learning = nullptr;
     QPointer<frmAddExt> m_addExt;
 };
