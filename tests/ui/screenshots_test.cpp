@@ -36,13 +36,25 @@
 
 // Renders the main windows offscreen. With KORVANE_SCREENSHOT_DIR set, the pictures are
 // kept there (the README shows them); otherwise they only have to render.
+namespace {
+
+// The shipped packs, English and Arabic with their pictures, in the data folder, with the one
+// named active.
+void useShippedPacks(CoreTestbed &bed, const QString &active)
+{
+    QDir().mkpath(bed.dir.file("data/Lang"));
+    for (const char *name : {"English.ini", "Arabic.ini", "English.bmp", "Arabic.bmp"})
+        QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + name,
+                    bed.dir.file(QStringLiteral("data/Lang/") + name));
+    bed.core->lang.LanguageFile = active + QStringLiteral(".ini");
+}
+
+} // namespace
+
 TEST(Screenshots, SettingsWindowAndHistoryViewerRender)
 {
     CoreTestbed bed;
-    QDir().mkpath(bed.dir.file("data/Lang"));
-    QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/English.ini"),
-                bed.dir.file("data/Lang/English.ini"));
-    bed.core->lang.LanguageFile = "English.ini";
+    useShippedPacks(bed, "English");
     TrayMenu menu;
     TrayIcon tray(menu);
     KorvaneWindows windows(*bed.core, tray, menu);
@@ -81,11 +93,7 @@ TEST(Screenshots, ReviewWindowRenders)
     for (const char *pack : {"English", "Arabic"}) {
         SCOPED_TRACE(pack);
         CoreTestbed bed;
-        QDir().mkpath(bed.dir.file("data/Lang"));
-        for (const char *suffix : {".ini", ".bmp"})
-            QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + pack + suffix,
-                        bed.dir.file(QStringLiteral("data/Lang/") + pack + suffix));
-        bed.core->lang.LanguageFile = QByteArray(pack) + ".ini";
+        useShippedPacks(bed, pack);
         TrayMenu menu;
         TrayIcon tray(menu);
         KorvaneWindows windows(*bed.core, tray, menu);
@@ -163,11 +171,7 @@ TEST(Screenshots, AccountDialogRendersWithItsSecurity)
 TEST(Screenshots, HistoryViewerInArabicRenders)
 {
     CoreTestbed bed;
-    QDir().mkpath(bed.dir.file("data/Lang"));
-    for (const char *name : {"English.ini", "Arabic.ini", "English.bmp", "Arabic.bmp"})
-        QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + name,
-                    bed.dir.file(QStringLiteral("data/Lang/") + name));
-    bed.core->lang.LanguageFile = "Arabic.ini";
+    useShippedPacks(bed, "Arabic");
     TrayMenu menu;
     TrayIcon tray(menu);
     KorvaneWindows windows(*bed.core, tray, menu);
@@ -199,10 +203,7 @@ TEST(Screenshots, HistoryViewerInArabicRenders)
 TEST(Screenshots, ViewerContextMenuRenders)
 {
     CoreTestbed bed;
-    QDir().mkpath(bed.dir.file("data/Lang"));
-    QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/English.ini"),
-                bed.dir.file("data/Lang/English.ini"));
-    bed.core->lang.LanguageFile = "English.ini";
+    useShippedPacks(bed, "English");
     const auto add = [&bed](const char *sender, const char *subject, const char *size,
                             MessageStatus status, Reason reason, int number) {
         bed.core->history.append(HistoryRecord {sender, subject, "Sat, 14 Mar 2026 03:00:00 +0000",
@@ -255,7 +256,10 @@ TEST(Screenshots, MessageWindowRenders)
         = frmViewMessage::ViewMessage(bed.core->services, bed.dir.file("data/Mails/1.mal"), "1",
                                       "Minutes of Monday", "\"Ben\" <ben@example.com>", &viewer);
     ASSERT_TRUE(window);
-    window->resize(640, 360);
+    window->showHeaders({"\"Ben\" <ben@example.com>", "Ann <ann@example.org>",
+                         "Mon, 16 Mar 2026 18:02:11 +0100", "Minutes of Monday",
+                         "ben@example.com"});
+    window->resize(640, 440);
 
     const QPixmap picture = window->grab();
     EXPECT_FALSE(picture.isNull());
@@ -269,10 +273,7 @@ TEST(Screenshots, MessageWindowRenders)
 TEST(Screenshots, SettingsTabsAndAttachmentPickerRender)
 {
     CoreTestbed bed;
-    QDir().mkpath(bed.dir.file("data/Lang"));
-    QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/English.ini"),
-                bed.dir.file("data/Lang/English.ini"));
-    bed.core->lang.LanguageFile = "English.ini";
+    useShippedPacks(bed, "English");
     TrayMenu menu;
     frmMain main(*bed.core, menu);
     main.resize(620, 460);
@@ -376,11 +377,7 @@ TEST(Screenshots, ProblemsMenuAndListRender)
     for (const char *pack : {"English", "Arabic"}) {
         SCOPED_TRACE(pack);
         CoreTestbed bed;
-        QDir().mkpath(bed.dir.file("data/Lang"));
-        for (const char *suffix : {".ini", ".bmp"})
-            QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + pack + suffix,
-                        bed.dir.file(QStringLiteral("data/Lang/") + pack + suffix));
-        bed.core->lang.LanguageFile = QByteArray(pack) + ".ini";
+        useShippedPacks(bed, pack);
         TrayMenu menu;
         TrayIcon tray(menu);
         KorvaneWindows windows(*bed.core, tray, menu);
@@ -434,11 +431,7 @@ TEST(Screenshots, StatisticsWindowRendersInEnglishAndArabic)
     for (const auto &[language, pictureName] : languages) {
         SCOPED_TRACE(language);
         CoreTestbed bed;
-        QDir().mkpath(bed.dir.file("data/Lang"));
-        for (const char *name : {"English.ini", "Arabic.ini", "English.bmp", "Arabic.bmp"})
-            QFile::copy(QStringLiteral(TEST_DATA_DIR "/../../lang/") + name,
-                        bed.dir.file(QStringLiteral("data/Lang/") + name));
-        bed.core->lang.LanguageFile = QStringLiteral("%1.ini").arg(language);
+        useShippedPacks(bed, language);
         // A month of checks: mostly kept mail, spam words and blocked senders most days, now
         // and then a large or repeated message, and the last days' awaiting review.
         const QDate today = bed.clock.current.date();
